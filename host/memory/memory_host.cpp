@@ -1,0 +1,86 @@
+#include "host/memory/memory_host.h"
+
+#include <cstring>
+#include <vector>
+
+#include "core/display_port.h"
+
+namespace memory_host {
+namespace {
+
+struct KeyEvent {
+  long test;
+  std::uint8_t scan_code;
+};
+
+Mode current_mode = Mode::kText;
+const char* current_name = "";
+FrameBuffer screen_bytes;
+Palette dac;
+int dac_position = 0;  // component index into dac
+std::uint8_t port = 0;
+long tests = 0;
+std::vector<KeyEvent> script;
+std::size_t next_event = 0;
+
+}  // namespace
+
+void reset() {
+  current_mode = Mode::kText;
+  current_name = "";
+  std::memset(screen_bytes, 0, sizeof screen_bytes);
+  dac.fill(0);
+  dac_position = 0;
+  port = 0;
+  tests = 0;
+  script.clear();
+  next_event = 0;
+}
+
+void script_key(long test, std::uint8_t scan_code) {
+  // Keep the script ordered by test, stable for events of the same test.
+  auto at = script.end();
+  while (at != script.begin() && (at - 1)->test > test) --at;
+  script.insert(at, KeyEvent{test, scan_code});
+}
+
+Mode mode() { return current_mode; }
+const char* program_name() { return current_name; }
+const FrameBuffer& screen() { return screen_bytes; }
+long escape_tests() { return tests; }
+std::uint8_t keyboard_port() { return port; }
+const Palette& palette() { return dac; }
+
+}  // namespace memory_host
+
+using namespace memory_host;
+
+void set_graphics_mode(const char* name) {
+  current_mode = Mode::kGraphics;
+  current_name = name;
+  std::memset(screen_bytes, 0, sizeof screen_bytes);
+  dac.fill(0);
+  dac_position = 0;
+}
+
+void palette_begin(std::uint8_t index) { dac_position = index * 3; }
+
+void palette_write(std::uint8_t value) {
+  dac[dac_position] = value & 0x3F;  // the DAC keeps six bits
+  dac_position = (dac_position + 1) % static_cast<int>(dac.size());
+}
+
+FrameBuffer& frame_buffer() { return screen_bytes; }
+
+bool escape_pressed() {
+  while (next_event < script.size() && script[next_event].test <= tests) {
+    port = script[next_event].scan_code;
+    ++next_event;
+  }
+  ++tests;
+  return port == 1;
+}
+
+void set_text_mode() { current_mode = Mode::kText; }
+
+void terminate(int code) { throw Terminated{code}; }

@@ -1,0 +1,38 @@
+// The display port in memory: a frame buffer and a palette that tests and bumpshot read back,
+// key events scripted per frame, and terminate() turned into an exception that carries the exit
+// code. Links in place of the desktop host; nothing here waits or draws.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "core/screen_map.h"
+
+namespace memory_host {
+
+enum class Mode { kText, kGraphics };
+
+// Thrown by terminate(); catch it where the process would have ended.
+struct Terminated {
+  int code;
+};
+
+// Back to the state at process start: text mode, zero screen, black palette, no key events.
+void reset();
+
+// A key event (a scan code; Esc down is 1, Esc up 0x81) that arrives just before Esc test
+// number `test` (0 is the test at the top of the first frame). Events of one test apply in the
+// order they were scripted; the port holds the last.
+void script_key(long test, std::uint8_t scan_code);
+
+Mode mode();
+const char* program_name();        // as given to set_graphics_mode
+const FrameBuffer& screen();
+long escape_tests();               // escape_pressed calls so far
+std::uint8_t keyboard_port();      // the latest key event
+
+// 256 entries of red, green, blue in 6-bit units, as written through the palette port.
+using Palette = std::array<std::uint8_t, 256 * 3>;
+const Palette& palette();
+
+}  // namespace memory_host

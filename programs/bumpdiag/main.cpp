@@ -1,0 +1,3 @@
+#include "programs/bumpdiag/bumpdiag.h"
+
+int main() { run_effect(bumpdiag::program); }

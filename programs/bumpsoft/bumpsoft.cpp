@@ -1,0 +1,68 @@
+#include "programs/bumpsoft/bumpsoft.h"
+
+#include <cmath>
+
+#include "core/display_port.h"
+#include "core/height_field.h"
+#include "core/light_spot.h"
+
+namespace bumpsoft {
+namespace {
+
+SlopeMap* slopes;
+LightMap* light;
+HeightMap* heights;
+AngleAccumulator angle;
+
+constexpr int kFirstPixel = kScreenWidth + 1;                  // pixel (1, 1)
+constexpr int kEndPixel = kScreenPixels - kScreenWidth;        // one past pixel (319, 198)
+constexpr int kDiagonal = kScreenWidth + 1;
+
+void build() {
+  slopes = static_cast<SlopeMap*>(obtain_map());
+  light = static_cast<LightMap*>(obtain_map());
+
+  heights = static_cast<HeightMap*>(obtain_map());
+  clear_heights(*heights);
+  stamp_logo(*heights, 2, 150);  // on flat ground every raised pixel is exactly 150
+  for (int pass = 0; pass < 10; ++pass) smooth_pass(*heights);
+  slope_diagonal(*heights, *slopes);
+
+  build_light_map(*light);
+}
+
+void reset_angles() { angle = {}; }
+
+void frame() {
+  const LightPosition position = soft_light(angle);
+  render_linear(frame_buffer(), *light, *slopes, position.offset);
+}
+
+void skip_frame() { soft_light(angle); }
+
+}  // namespace
+
+LightPosition soft_light(AngleAccumulator& a) {
+  const long double radians = widen(a.angle);
+  LightPosition position{};
+  position.ly = static_cast<std::int32_t>(
+      std::lrint(std::cos(radians * kVerticalFrequency) * static_cast<long double>(kVerticalAmplitude)));
+  position.lx = light_coordinate_sin(radians, kHorizontalAmplitude);
+  position.offset = kScreenWidth * position.ly + position.lx;
+  advance_angle(a, kAngleStep);
+  return position;
+}
+
+void render_linear(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes,
+                   std::int32_t offset) {
+  for (int p = kFirstPixel; p < kEndPixel; ++p) {
+    const std::int32_t k = offset + p + kDiagonal * slopes[p];
+    screen[p] = (k > 0 && k < kScreenPixels) ? light[k] : 0;  // K = 0 is black too
+  }
+}
+
+const EffectProgram program = {"bumpsoft", build, reset_angles, frame, skip_frame};
+
+Maps built_maps() { return {slopes, light, heights}; }
+
+}  // namespace bumpsoft

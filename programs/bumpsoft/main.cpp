@@ -1,0 +1,3 @@
+#include "programs/bumpsoft/bumpsoft.h"
+
+int main() { run_effect(bumpsoft::program); }

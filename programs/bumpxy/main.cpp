@@ -1,0 +1,3 @@
+#include "programs/bumpxy/bumpxy.h"
+
+int main() { run_effect(bumpxy::program); }
