@@ -1,0 +1,32 @@
+// The three picture formats bumpshot writes, encoded from the memory host's frame buffer: PGM
+// with the raw light values, indexed PNG and looping animated GIF whose palettes are the DAC's
+// colours, so every pixel keeps its exact index. Each writes to a stream bumpshot has opened and
+// returns false when the stream or the encoder fails.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+
+#include "core/screen_map.h"
+#include "host/memory/memory_host.h"
+
+// 256 entries of red, green, blue in 8-bit units.
+using ImagePalette = std::array<std::uint8_t, 256 * 3>;
+
+// 6-bit DAC components widened so that 0 stays 0 and 63 becomes 255: (v << 2) | (v >> 4).
+ImagePalette expand_palette(const memory_host::Palette& dac);
+
+// Binary P5, 320x200, maxval 255: the frame's bytes as grey levels.
+bool write_pgm(std::FILE* stream, const FrameBuffer& frame);
+
+// 8-bit indexed PNG with all 256 palette entries.
+bool write_png(std::FILE* stream, const FrameBuffer& frame, const ImagePalette& palette);
+
+// One image per frame, 2/100 s each, looping for ever, the palette as the global colour table.
+// Calls next_frame `frame_count` times and encodes each frame as it comes, so a long animation
+// needs no more memory than a short one.
+constexpr int kGifFrameDelay = 2;  // hundredths of a second, the shortest browsers honour
+bool write_gif(std::FILE* stream, const ImagePalette& palette, std::uint64_t frame_count,
+               const std::function<const FrameBuffer&()>& next_frame);
