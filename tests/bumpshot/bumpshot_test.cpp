@@ -1,0 +1,464 @@
+// bumpshot as a user meets it: the real binary run as a subprocess, its files read back with
+// libpng and giflib and compared pixel for pixel with the same frames drawn on the memory host
+// in this process. The map failure runs in-process, where the allocator can be made to fail.
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/light_spot.h"
+#include "host/memory/memory_host.h"
+#include "programs/bumpdiag/bumpdiag.h"
+#include "programs/bumpsoft/bumpsoft.h"
+#include "programs/bumpxy/bumpxy.h"
+#include "tests/effect_harness.h"
+#include "tools/bumpshot/bumpshot.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Frame = std::vector<std::uint8_t>;
+using Rgb = std::array<int, 3>;
+
+const EffectProgram& program_named(const std::string& name) {
+  for (const EffectProgram* program : {&bumpxy::program, &bumpdiag::program, &bumpsoft::program}) {
+    if (name == program->name) return *program;
+  }
+  throw std::invalid_argument(name);
+}
+
+// The frames first..last as the memory host draws them.
+std::vector<Frame> reference_frames(const std::string& name, long first, long last) {
+  const EffectProgram& program = program_named(name);
+  start_in_memory(program);
+  draw_frame(program, first);
+  std::vector<Frame> frames;
+  for (long frame = first;; ++frame) {
+    frames.emplace_back(memory_host::screen(), memory_host::screen() + kScreenPixels);
+    if (frame == last) break;
+    program.frame();
+  }
+  return frames;
+}
+
+// The ramp as the DAC holds it after load_ramp, widened to 8 bits; black past entry 189.
+Rgb expected_colour(int index) {
+  if (index >= kRampEntries) return {0, 0, 0};
+  const RampColour c = ramp_colour(index);
+  const auto widen = [](int v) { return (v << 2) | (v >> 4); };
+  return {widen(c.red), widen(c.green), widen(c.blue)};
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A fresh folder per test, removed with everything in it.
+struct Scratch {
+  fs::path dir;
+  Scratch() {
+    std::string name = (fs::path(testing::TempDir()) / "bumpshot.XXXXXX").string();
+    dir = mkdtemp(name.data());
+  }
+  ~Scratch() { fs::remove_all(dir); }
+  std::set<std::string> entries() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    return names;
+  }
+};
+
+struct ProcessResult {
+  int exit_code;  // -signal when the process was killed by a signal
+  std::string out, err;
+};
+
+// Starts the real bumpshot with `args`; its standard output and error go to files in `logs`.
+pid_t start_bumpshot(const std::vector<std::string>& args, const fs::path& logs,
+                     const std::vector<std::pair<std::string, std::string>>& environment = {},
+                     mode_t mask = 022) {
+  const std::string out = (logs / "stdout").string(), err = (logs / "stderr").string();
+  std::vector<char*> argv{const_cast<char*>(BUMPSHOT_PATH)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out_fd, 1);
+    dup2(err_fd, 2);
+    unsetenv("87");
+    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+    umask(mask);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return child;
+}
+
+ProcessResult finish(pid_t child, const fs::path& logs) {
+  int status = 0;
+  waitpid(child, &status, 0);
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  return {code, read_file(logs / "stdout"), read_file(logs / "stderr")};
+}
+
+ProcessResult bumpshot(const std::vector<std::string>& args,
+             const std::vector<std::pair<std::string, std::string>>& environment = {}, mode_t mask = 022) {
+  Scratch logs;
+  return finish(start_bumpshot(args, logs.dir, environment, mask), logs.dir);
+}
+
+// ---- PNG and GIF read back ----
+
+struct PngImage {
+  int width = 0, height = 0, bit_depth = 0, colour_type = 0;
+  std::vector<Rgb> palette;
+  Frame indices;
+};
+
+bool decode_png(const fs::path& path, PngImage& image) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return false;
+  }
+  png_init_io(png, file);
+  png_read_info(png, info);
+  image.width = static_cast<int>(png_get_image_width(png, info));
+  image.height = static_cast<int>(png_get_image_height(png, info));
+  image.bit_depth = png_get_bit_depth(png, info);
+  image.colour_type = png_get_color_type(png, info);
+  png_colorp colours = nullptr;
+  int count = 0;
+  png_get_PLTE(png, info, &colours, &count);
+  for (int i = 0; i < count; ++i) image.palette.push_back({colours[i].red, colours[i].green, colours[i].blue});
+  image.indices.assign(static_cast<std::size_t>(image.width) * image.height, 0);
+  for (int y = 0; y < image.height; ++y) png_read_row(png, &image.indices[y * image.width], nullptr);
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  return true;
+}
+
+struct GifClose {
+  void operator()(GifFileType* gif) const { DGifCloseFile(gif, nullptr); }
+};
+using Gif = std::unique_ptr<GifFileType, GifClose>;
+
+Gif decode_gif(const fs::path& path) {
+  int error = 0;
+  Gif gif(DGifOpenFileName(path.c_str(), &error));
+  if (gif && DGifSlurp(gif.get()) != GIF_OK) gif.reset();
+  return gif;
+}
+
+// The loop extensions among a frame's extension blocks: the count they give, one per extension.
+std::vector<int> loop_counts(const SavedImage& image) {
+  std::vector<int> counts;
+  for (int i = 0; i + 1 < image.ExtensionBlockCount; ++i) {
+    const ExtensionBlock& name = image.ExtensionBlocks[i];
+    const ExtensionBlock& data = image.ExtensionBlocks[i + 1];
+    if (name.Function == APPLICATION_EXT_FUNC_CODE && name.ByteCount == 11 &&
+        std::memcmp(name.Bytes, "NETSCAPE2.0", 11) == 0 && data.Function == CONTINUE_EXT_FUNC_CODE &&
+        data.ByteCount == 3 && data.Bytes[0] == 1) {
+      counts.push_back(data.Bytes[1] | (data.Bytes[2] << 8));
+    }
+  }
+  return counts;
+}
+
+// ---- single frames ----
+
+struct FrameCase {
+  const char* program;
+  long frame;
+};
+
+const FrameCase kFrameCases[] = {{"bumpxy", 0}, {"bumpxy", 1000000}, {"bumpdiag", 3}, {"bumpsoft", 29}};
+
+// Captures one frame into the scratch folder, expecting a quiet success and nothing else left.
+bool capture_frame(const Scratch& scratch, const FrameCase& c, const std::string& file) {
+  const ProcessResult run = bumpshot({c.program, std::to_string(c.frame), scratch.dir / file});
+  EXPECT_EQ(run.out, "") << c.program << " " << c.frame;
+  EXPECT_EQ(run.err, "") << c.program << " " << c.frame;
+  EXPECT_EQ(scratch.entries(), std::set<std::string>{file}) << c.program << " " << c.frame;
+  return run.exit_code == 0;
+}
+
+TEST(Bumpshot, PgmHoldsTheRawLightValuesOfTheFrame) {
+  for (const FrameCase& c : kFrameCases) {
+    Scratch scratch;
+    ASSERT_TRUE(capture_frame(scratch, c, "frame.pgm"));
+    const std::string bytes = read_file(scratch.dir / "frame.pgm");
+    const std::string header = "P5\n320 200\n255\n";
+    ASSERT_EQ(bytes.size(), header.size() + kScreenPixels) << c.program << " " << c.frame;
+    EXPECT_EQ(bytes.substr(0, header.size()), header);
+    const Frame expected = reference_frames(c.program, c.frame, c.frame)[0];
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(),
+                           reinterpret_cast<const std::uint8_t*>(bytes.data() + header.size())))
+        << c.program << " frame " << c.frame;
+  }
+}
+
+TEST(Bumpshot, PngDecodesToTheFrameIndicesWithTheRampPalette) {
+  for (const FrameCase& c : kFrameCases) {
+    Scratch scratch;
+    ASSERT_TRUE(capture_frame(scratch, c, "frame.png"));
+    PngImage image;
+    ASSERT_TRUE(decode_png(scratch.dir / "frame.png", image)) << c.program << " " << c.frame;
+    EXPECT_EQ(image.width, 320);
+    EXPECT_EQ(image.height, 200);
+    EXPECT_EQ(image.bit_depth, 8);
+    EXPECT_EQ(image.colour_type, PNG_COLOR_TYPE_PALETTE);
+    ASSERT_EQ(image.palette.size(), 256u);
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(image.palette[i], expected_colour(i)) << "entry " << i;
+    EXPECT_EQ(image.indices, reference_frames(c.program, c.frame, c.frame)[0]) << c.program << " " << c.frame;
+  }
+}
+
+TEST(Bumpshot, PaletteIsTheRampWidenedToEightBits) {
+  Scratch scratch;
+  ASSERT_EQ(bumpshot({"bumpsoft", "0", scratch.dir / "f.png"}).exit_code, 0);
+  PngImage image;
+  ASSERT_TRUE(decode_png(scratch.dir / "f.png", image));
+  const std::pair<int, Rgb> entries[] = {
+      {0, {0, 0, 0}},     {63, {0, 0, 0}},         {64, {0, 0, 4}},         {100, {36, 48, 77}},
+      {189, {125, 170, 255}}, {190, {0, 0, 0}},    {255, {0, 0, 0}}};
+  for (const auto& [index, rgb] : entries) EXPECT_EQ(image.palette.at(index), rgb) << "entry " << index;
+}
+
+// ---- animations ----
+
+TEST(Bumpshot, GifHoldsEveryFrameOfTheRangeLoopingWithTwoHundredthsDelay) {
+  struct Case {
+    const char* program;
+    const char* frames;
+    long first, last;
+  };
+  const Case cases[] = {{"bumpxy", "0-3", 0, 3}, {"bumpdiag", "40-52", 40, 52},
+                        {"bumpsoft", "7", 7, 7}, {"bumpsoft", "100-100", 100, 100}};
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.program) + " " + c.frames;
+    Scratch scratch;
+    const fs::path output = scratch.dir / "clip.gif";
+    const ProcessResult run = bumpshot({c.program, c.frames, output});
+    ASSERT_EQ(run.exit_code, 0) << what << ": " << run.err;
+    EXPECT_EQ(read_file(output).substr(0, 6), "GIF89a") << what;
+    Gif gif = decode_gif(output);
+    ASSERT_TRUE(gif) << what;
+    EXPECT_EQ(gif->SWidth, 320);
+    EXPECT_EQ(gif->SHeight, 200);
+    ASSERT_NE(gif->SColorMap, nullptr);
+    ASSERT_EQ(gif->SColorMap->ColorCount, 256);
+    for (int i = 0; i < 256; ++i) {
+      const GifColorType& colour = gif->SColorMap->Colors[i];
+      EXPECT_EQ((Rgb{colour.Red, colour.Green, colour.Blue}), expected_colour(i)) << what << " entry " << i;
+    }
+    const std::vector<Frame> expected = reference_frames(c.program, c.first, c.last);
+    ASSERT_EQ(gif->ImageCount, static_cast<int>(expected.size())) << what;
+    EXPECT_EQ(loop_counts(gif->SavedImages[0]), std::vector<int>{0}) << what << ": loops for ever";
+    for (int i = 0; i < gif->ImageCount; ++i) {
+      const SavedImage& image = gif->SavedImages[i];
+      EXPECT_EQ(image.ImageDesc.Left, 0);
+      EXPECT_EQ(image.ImageDesc.Top, 0);
+      EXPECT_EQ(image.ImageDesc.Width, 320);
+      EXPECT_EQ(image.ImageDesc.Height, 200);
+      EXPECT_FALSE(image.ImageDesc.Interlace);
+      EXPECT_EQ(image.ImageDesc.ColorMap, nullptr) << "frames use the global palette";
+      if (i > 0) {
+        EXPECT_TRUE(loop_counts(image).empty()) << what << " image " << i;
+      }
+      GraphicsControlBlock control{};
+      ASSERT_EQ(DGifSavedExtensionToGCB(gif.get(), i, &control), GIF_OK) << what << " image " << i;
+      EXPECT_EQ(control.DelayTime, 2) << what << " image " << i;
+      EXPECT_EQ(control.TransparentColor, NO_TRANSPARENT_COLOR);
+      EXPECT_EQ(Frame(image.RasterBits, image.RasterBits + kScreenPixels), expected[i])
+          << what << " frame " << c.first + i;
+    }
+  }
+}
+
+// ---- bad input ----
+
+TEST(Bumpshot, BadInputExitsWith2OneLineAndNoFile) {
+  struct Case {
+    std::vector<std::string> args;  // OUTPUT paths are relative to the scratch folder
+    const char* says;
+  };
+  const Case cases[] = {
+      {{}, "got 0 arguments"},
+      {{"bumpxy"}, "got 1 argument "},
+      {{"bumpxy", "0"}, "got 2 arguments"},
+      {{"bumpxy", "0", "a.png", "b.png"}, "got 4 arguments"},
+      {{"bumpzz", "0", "a.png"}, "unknown program 'bumpzz'"},
+      {{"BUMPXY", "0", "a.png"}, "unknown program 'BUMPXY'"},
+      {{"", "0", "a.png"}, "unknown program ''"},
+      {{"bumpxy", "", "a.png"}, "frame '' is not a non-negative decimal integer"},
+      {{"bumpxy", "-1", "a.png"}, "frame '-1' is not"},
+      {{"bumpxy", "+1", "a.png"}, "frame '+1' is not"},
+      {{"bumpxy", " 1", "a.png"}, "frame ' 1' is not"},
+      {{"bumpxy", "1.5", "a.png"}, "frame '1.5' is not"},
+      {{"bumpxy", "0x10", "a.png"}, "frame '0x10' is not"},
+      {{"bumpxy", "1e3", "a.png"}, "frame '1e3' is not"},
+      {{"bumpxy", "9223372036854775808", "a.png"}, "frame '9223372036854775808' is too large"},
+      {{"bumpxy", "99999999999999999999999", "a.gif"}, "is too large"},
+      {{"bumpxy", "5-3", "a.gif"}, "frame range '5-3' runs backwards"},
+      {{"bumpxy", "3-", "a.gif"}, "frame '' is not"},
+      {{"bumpxy", "-", "a.gif"}, "frame '-' is not"},
+      {{"bumpxy", "1-2-3", "a.gif"}, "frame '2-3' is not"},
+      {{"bumpxy", "a-5", "a.gif"}, "frame 'a' is not"},
+      {{"bumpxy", "0-99999999999999999999", "a.gif"}, "is too large"},
+      {{"bumpxy", "0-1", "a.png"}, "a frame range needs a .gif output"},
+      {{"bumpxy", "0-1", "a.pgm"}, "a frame range needs a .gif output"},
+      {{"bumpxy", "0", "a.jpg"}, "must end in .pgm, .png or .gif"},
+      {{"bumpxy", "0", "a"}, "must end in .pgm, .png or .gif"},
+      {{"bumpxy", "0", "a."}, "must end in .pgm, .png or .gif"},
+      {{"bumpxy", "0", ".png"}, "must end in .pgm, .png or .gif"},
+      {{"bumpxy", "0", "a.png.bak"}, "must end in .pgm, .png or .gif"},
+      {{"bumpxy", "0", "missing/a.png"}, "cannot write"},
+      {{"bumpxy", "0", "plain.txt/a.png"}, "Not a directory"},
+      {{"bumpxy", "0", "folder.png"}, "Is a directory"},
+      {{"nothing", "0", "kept.png"}, "unknown program 'nothing'"},
+      {{"bumpxy", "0-1", "kept.png"}, "a frame range needs a .gif output"},
+  };
+  for (const Case& c : cases) {
+    Scratch scratch;
+    std::ofstream(scratch.dir / "plain.txt") << "text";
+    std::ofstream(scratch.dir / "kept.png") << "old";
+    fs::create_directory(scratch.dir / "folder.png");
+    const std::set<std::string> before = scratch.entries();
+    std::vector<std::string> args = c.args;
+    if (args.size() == 3) args[2] = (scratch.dir / args[2]).string();
+    std::string what;
+    for (const std::string& a : c.args) what += "[" + a + "] ";
+    const ProcessResult run = bumpshot(args);
+    EXPECT_EQ(run.exit_code, 2) << what;
+    EXPECT_EQ(run.out, "") << what;
+    ASSERT_FALSE(run.err.empty()) << what;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << what << ": one line, got " << run.err;
+    EXPECT_EQ(run.err.rfind("bumpshot: ", 0), 0u) << what << ": " << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << what << ": " << run.err;
+    EXPECT_EQ(scratch.entries(), before) << what << ": no file and no temporary left";
+    EXPECT_TRUE(fs::is_empty(scratch.dir / "folder.png")) << what;
+    EXPECT_EQ(read_file(scratch.dir / "kept.png"), "old") << what << ": an existing target stays";
+  }
+}
+
+// ---- start-up failures of the program itself ----
+
+TEST(Bumpshot, MissingCoprocessorEndsWith255AndNoFile) {
+  struct Case {
+    const char* value;
+    int exit_code;
+  };
+  const Case cases[] = {{"N", 255}, {"", 255}, {"no", 255}, {"Y", 0}, {"yes", 0}};
+  for (const Case& c : cases) {
+    Scratch scratch;
+    const ProcessResult run = bumpshot({"bumpxy", "0", scratch.dir / "a.png"}, {{"87", c.value}});
+    EXPECT_EQ(run.exit_code, c.exit_code) << "87=" << c.value;
+    if (c.exit_code == 255) {
+      EXPECT_EQ(run.out, "Numeric co-processor required\r\n") << "87=" << c.value;
+      EXPECT_TRUE(scratch.entries().empty()) << "87=" << c.value;
+    } else {
+      EXPECT_EQ(scratch.entries(), std::set<std::string>{"a.png"}) << "87=" << c.value;
+    }
+  }
+}
+
+TEST(Bumpshot, MapFailureEndsWith203AndNoFile) {
+  for (int failing_request = 1; failing_request <= 3; ++failing_request) {
+    Scratch scratch;
+    std::ofstream(scratch.dir / "kept.gif") << "old";
+    const std::string output = (scratch.dir / "kept.gif").string();
+    const char* argv[] = {"bumpshot", "bumpdiag", "0-2", output.c_str()};
+    memory_host::reset();
+    reset_map_pool(failing_request);
+    testing::internal::CaptureStdout();
+    const int code = bumpshot_main(4, argv);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 203) << "request " << failing_request;
+    EXPECT_EQ(out.rfind("Runtime error 203 at ", 0), 0u) << out;
+    EXPECT_EQ(memory_host::mode(), memory_host::Mode::kText) << "the display never changed";
+    EXPECT_EQ(scratch.entries(), std::set<std::string>{"kept.gif"});
+    EXPECT_EQ(read_file(output), "old");
+  }
+}
+
+// ---- the written file ----
+
+TEST(Bumpshot, ReplacesAnOldFileWithUmaskPermissions) {
+  const mode_t masks[] = {022, 077, 002};
+  for (mode_t mask : masks) {
+    Scratch scratch;
+    const fs::path output = scratch.dir / "frame.pgm";
+    std::ofstream(output) << "an older, shorter file";
+    chmod(output.c_str(), 0600);
+    ASSERT_EQ(bumpshot({"bumpsoft", "2", output}, {}, mask).exit_code, 0);
+    EXPECT_EQ(read_file(output).size(), 15u + kScreenPixels);
+    struct stat info;
+    ASSERT_EQ(stat(output.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask) << std::oct << "umask " << mask;
+    EXPECT_EQ(scratch.entries(), std::set<std::string>{"frame.pgm"});
+  }
+}
+
+TEST(Bumpshot, InterruptedCaptureRemovesItsTemporary) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    Scratch scratch, logs;
+    // Long enough that it is still writing when the signal comes.
+    const pid_t child = start_bumpshot({"bumpxy", "0-100000000", scratch.dir / "long.gif"}, logs.dir);
+    bool started = false;
+    for (int i = 0; i < 1000 && !started; ++i) {
+      started = !scratch.entries().empty();
+      if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(child, started ? signal_number : SIGKILL);
+    const ProcessResult run = finish(child, logs.dir);
+    ASSERT_TRUE(started) << "no temporary appeared";
+    EXPECT_EQ(run.exit_code, -signal_number) << strsignal(signal_number);
+    EXPECT_TRUE(scratch.entries().empty()) << strsignal(signal_number);
+  }
+}
+
+// ---- usage ----
+
+TEST(Bumpshot, HelpAndVersion) {
+  for (const char* flag : {"--help", "-h"}) {
+    const ProcessResult run = bumpshot({flag});
+    EXPECT_EQ(run.exit_code, 0) << flag;
+    EXPECT_EQ(run.err, "") << flag;
+    EXPECT_EQ(run.out.rfind("usage: bumpshot PROGRAM FRAME OUTPUT\n", 0), 0u) << run.out;
+    for (const char* mentioned : {"FIRST-LAST", ".pgm", ".png", ".gif", "bumpxy", "bumpdiag", "bumpsoft", "203", "255"}) {
+      EXPECT_NE(run.out.find(mentioned), std::string::npos) << flag << " mentions " << mentioned;
+    }
+  }
+  const ProcessResult run = bumpshot({"--version"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, std::string("bumpshot ") + BUMPFX_VERSION + "\n");
+  EXPECT_EQ(run.err, "");
+}
+
+}  // namespace
