@@ -27,7 +27,7 @@ constexpr char kUsage[] =
     "       bumpshot --help | --version\n"
     "\n"
     "Draws frames of an effect off-screen, with the same code the window runs, and writes them\n"
-    "to a file. Frame 0 is the first frame, lit with both angles at 0.\n"
+    "to a file. Frame 0 is the first frame, lit with the angles at 0.\n"
     "\n"
     "  PROGRAM     bumpxy, bumpdiag or bumpsoft\n"
     "  FRAME       a frame number 0, 1, 2, ...; the frames before it only move the light\n"
@@ -156,14 +156,8 @@ bool capture(const CaptureRequest& request, std::FILE* stream) {
     program.frame();
     return memory_host::screen();
   };
-  switch (request.format) {
-    case Format::kPgm:
-      return write_pgm(stream, draw_next());
-    case Format::kPng:
-      return write_png(stream, draw_next(), palette);
-    case Format::kGif:
-      break;
-  }
+  if (request.format == Format::kPgm) return write_pgm(stream, draw_next());
+  if (request.format == Format::kPng) return write_png(stream, draw_next(), palette);
   const std::uint64_t frame_count =
       static_cast<std::uint64_t>(request.last) - static_cast<std::uint64_t>(request.first) + 1;
   return write_gif(stream, palette, frame_count, draw_next);
