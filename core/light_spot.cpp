@@ -3,12 +3,13 @@
 #include <cmath>
 
 #include "display_port.h"
+#include "extended.h"
 
 void build_light_map(LightMap& light) {
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kScreenWidth; ++x) {
       const std::int32_t d = (y - 100) * (y - 100) + (x - 160) * (x - 160);
-      const long r = std::lrint(std::sqrt(static_cast<long double>(d)));
+      const long r = std::lrint(sqrt_extended(static_cast<long double>(d)));
       light[y * kScreenWidth + x] = static_cast<std::uint8_t>(189 - r);
     }
   }

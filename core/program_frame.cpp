@@ -7,10 +7,11 @@
 #include <limits>
 
 #include "display_port.h"
+#include "extended.h"
 #include "light_spot.h"
 
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "the effects need the 80-bit extended format for long double");
+static_assert(std::numeric_limits<long double>::digits >= kExtendedDigits,
+              "narrow reads a 64-bit significand out of long double");
 
 namespace {
 
@@ -58,11 +59,12 @@ Float48 narrow(long double value) {
 }
 
 void advance_angle(AngleAccumulator& accumulator, long double step) {
-  accumulator.angle = narrow(widen(accumulator.angle) + step);
+  accumulator.angle = narrow(add_extended(widen(accumulator.angle), step));
 }
 
 std::int32_t light_coordinate_sin(long double angle, float amplitude) {
-  return static_cast<std::int32_t>(std::lrint(std::sin(angle) * static_cast<long double>(amplitude)));
+  return static_cast<std::int32_t>(
+      std::lrint(multiply_extended(sin_extended(angle), static_cast<long double>(amplitude))));
 }
 
 void build_row_offsets(RowOffsetTable& table) {

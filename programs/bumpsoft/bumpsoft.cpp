@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/display_port.h"
+#include "core/extended.h"
 #include "core/height_field.h"
 #include "core/light_spot.h"
 
@@ -46,7 +47,8 @@ LightPosition soft_light(AngleAccumulator& a) {
   const long double radians = widen(a.angle);
   LightPosition position{};
   position.ly = static_cast<std::int32_t>(
-      std::lrint(std::cos(radians * kVerticalFrequency) * static_cast<long double>(kVerticalAmplitude)));
+      std::lrint(multiply_extended(cos_extended(multiply_extended(radians, kVerticalFrequency)),
+                                    static_cast<long double>(kVerticalAmplitude))));
   position.lx = light_coordinate_sin(radians, kHorizontalAmplitude);
   position.offset = kScreenWidth * position.ly + position.lx;
   advance_angle(a, kAngleStep);
