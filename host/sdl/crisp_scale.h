@@ -1,0 +1,35 @@
+// The crisp 4:3 scale done on the processor, for windows that have no graphics processor behind
+// them (a software renderer or a software OpenGL): the picture that the texture path gives, a
+// whole-number nearest-neighbour prescale followed by a linear scale, computed straight at the
+// picture's size. sdl_host.cpp prepares it when the picture changes size and runs it every frame.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/screen_map.h"
+
+// One output pixel along one axis: the two screen pixels it mixes and the weight of the second
+// (0 to 256). Inside a screen pixel both are the same; only at a pixel edge do two mix.
+struct ScaleTap {
+  int first, second, weight;
+};
+
+// Taps for `output_size` pixels showing `screen_size` pixels prescaled by `factor`, sampled at
+// pixel centres as a linear texture filter samples them.
+std::vector<ScaleTap> scale_taps(int output_size, int screen_size, int factor);
+
+struct CrispScaler {
+  int width = 0, height = 0;
+  std::vector<ScaleTap> columns, rows;
+  std::vector<int> edge_columns;         // the columns whose tap mixes two screen pixels
+  std::vector<std::uint32_t> wide_rows;  // each screen row scaled to the picture's width
+};
+
+// Sizes the scaler for a picture of width x height pixels; costs an allocation, so only on resize.
+void prepare_scaler(CrispScaler& scaler, int width, int height);
+
+// Writes the picture: `colours` are 32-bit pixels of the output's format, 8 bits per channel;
+// `pixels` is the top-left pixel of the picture, `pitch` the bytes from one output row to the next.
+void crisp_scale(CrispScaler& scaler, const FrameBuffer& screen, const std::uint32_t (&colours)[256],
+                 std::uint8_t* pixels, int pitch);

@@ -1,0 +1,85 @@
+#include "host/sdl/crisp_scale.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "host/sdl/window_layout.h"
+
+namespace {
+
+// The picture as a graphics processor makes it: nearest-neighbour prescale by the whole factor,
+// then a linear filter sampled at each output pixel's centre, edges clamped. One channel.
+double reference_sample(const FrameBuffer& screen, const std::uint32_t (&colours)[256], int width,
+                        int height, int x, int y, int shift) {
+  const int factor = prescale_factor(width);
+  const int texels_x = kScreenWidth * factor, texels_y = kScreenHeight * factor;
+  const double u = std::max(0.0, (x + 0.5) * texels_x / width - 0.5);
+  const double v = std::max(0.0, (y + 0.5) * texels_y / height - 0.5);
+  const int u0 = static_cast<int>(u), v0 = static_cast<int>(v);
+  const int u1 = std::min(u0 + 1, texels_x - 1), v1 = std::min(v0 + 1, texels_y - 1);
+  auto texel = [&](int tu, int tv) {
+    return static_cast<double>(colours[screen[(tv / factor) * kScreenWidth + tu / factor]] >> shift & 0xFF);
+  };
+  const double top = texel(u0, v0) * (1 - (u - u0)) + texel(u1, v0) * (u - u0);
+  const double bottom = texel(u0, v1) * (1 - (u - u0)) + texel(u1, v1) * (u - u0);
+  return top * (1 - (v - v0)) + bottom * (v - v0);
+}
+
+struct Fixture {
+  FrameBuffer screen;
+  std::uint32_t colours[256];
+  Fixture() {
+    // Every pixel differs from its neighbours on all three channels, so edges show on any axis.
+    for (int p = 0; p < kScreenPixels; ++p) screen[p] = static_cast<std::uint8_t>((p * 37 + p / kScreenWidth * 11) & 0xFF);
+    for (int i = 0; i < 256; ++i) colours[i] = 0xFF000000u | (i * 0x010000u) | ((255 - i) * 0x0100u) | ((i * 7) & 0xFF);
+  }
+};
+
+TEST(CrispScale, MatchesTheTwoStepTextureScale) {
+  static Fixture fixture;
+  const int sizes[][2] = {{1280, 960}, {1000, 750}, {640, 480}, {2880, 2160}, {266, 200}};
+  for (const auto& size : sizes) {
+    const int width = size[0], height = size[1];
+    SCOPED_TRACE(testing::Message() << width << "x" << height);
+    CrispScaler scaler;
+    prepare_scaler(scaler, width, height);
+    std::vector<std::uint32_t> picture(static_cast<std::size_t>(width) * height);
+    crisp_scale(scaler, fixture.screen, fixture.colours, reinterpret_cast<std::uint8_t*>(picture.data()), width * 4);
+    int worst = 0;
+    for (int y = 0; y < height; y += 7) {
+      for (int x = 0; x < width; x += 3) {
+        for (const int shift : {0, 8, 16, 24}) {
+          const double expected = reference_sample(fixture.screen, fixture.colours, width, height, x, y, shift);
+          const int actual = picture[static_cast<std::size_t>(y) * width + x] >> shift & 0xFF;
+          worst = std::max(worst, static_cast<int>(std::lround(std::fabs(actual - expected))));
+        }
+      }
+    }
+    EXPECT_LE(worst, 2);  // 8-bit weights and two roundings
+  }
+}
+
+TEST(CrispScale, EveryScreenRowGetsTheSameBandOfSolidRows) {
+  // 960 rows for 200: 4.8 each. A crisp picture gives every screen row 3 or 4 unmixed rows and at
+  // most two mixed rows at each edge, never one row thick and the next six.
+  const std::vector<ScaleTap> taps = scale_taps(960, kScreenHeight, prescale_factor(1280));
+  std::vector<int> solid(kScreenHeight, 0), mixed(kScreenHeight, 0);
+  for (const ScaleTap& tap : taps) (tap.weight == 0 ? solid : mixed)[tap.first] += 1;
+  for (int row = 0; row < kScreenHeight; ++row) {
+    EXPECT_TRUE(solid[row] == 3 || solid[row] == 4) << "screen row " << row << ": " << solid[row];
+    EXPECT_LE(mixed[row], 2) << "screen row " << row;
+  }
+}
+
+TEST(CrispScale, WholeFactorWidthsCopyColumnsWithoutMixing) {
+  const std::vector<ScaleTap> taps = scale_taps(1280, kScreenWidth, 4);
+  for (int x = 0; x < 1280; ++x) {
+    EXPECT_EQ(taps[x].first, x / 4);
+    EXPECT_EQ(taps[x].weight, 0);
+  }
+}
+
+}  // namespace

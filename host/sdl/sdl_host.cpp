@@ -1,0 +1,283 @@
+// The desktop host of the display port: the 320x200 screen in a resizable SDL window, the palette
+// as a table of 256 colours, the keyboard data port fed from the window's key events, and the
+// frame clock that holds the effects to the VGA mode's refresh rate. Linked into bumpxy, bumpdiag
+// and bumpsoft in place of the memory host.
+#include <SDL.h>
+#include <SDL_opengl.h>
+
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "core/display_port.h"
+#include "host/sdl/crisp_scale.h"
+#include "host/sdl/frame_pace.h"
+#include "host/sdl/scan_codes.h"
+#include "host/sdl/window_layout.h"
+
+namespace {
+
+constexpr std::uint8_t kEscapeDown = 0x01;
+
+FrameBuffer screen;
+std::uint8_t dac[256 * 3];  // 6-bit components as written through the palette port
+int dac_position = 0;       // component index into dac
+std::uint32_t colours[256];  // dac expanded to ARGB8888, what the screen is shown in
+std::uint8_t keyboard_port = 0;
+bool quit_requested = false;
+volatile std::sig_atomic_t quit_signalled = 0;
+FramePace pace;
+
+SDL_Window* window = nullptr;
+// With a graphics processor behind the window the picture is scaled in textures; otherwise the
+// processor scales it straight into the window's surface and there is no renderer.
+SDL_Renderer* renderer = nullptr;
+SDL_Texture* indexed_screen = nullptr;  // the screen through the colour table, 320x200
+SDL_Texture* prescaled = nullptr;       // the screen enlarged by a whole factor, pixels kept square
+int prescaled_factor = 0;
+int max_texture_width = 0;  // 0: the renderer names no limit
+CrispScaler scaler;
+
+void request_quit(int) { quit_signalled = 1; }
+
+[[noreturn]] __attribute__((format(printf, 2, 3))) void fail_to_open(const char* program,
+                                                                     const char* reason, ...) {
+  std::fprintf(stderr, "%s: cannot open a window: ", program);
+  va_list arguments;
+  va_start(arguments, reason);
+  std::vfprintf(stderr, reason, arguments);
+  va_end(arguments);
+  std::fputc('\n', stderr);
+  terminate(1);
+}
+
+// Six DAC bits to eight, spreading the top bits into the bottom so 63 becomes 255.
+std::uint32_t expand(std::uint8_t component) { return (component << 2) | (component >> 4); }
+
+void reset_palette() {
+  std::memset(dac, 0, sizeof dac);
+  dac_position = 0;
+  for (std::uint32_t& colour : colours) colour = 0xFF000000u;
+}
+
+bool make_prescaled(int factor) {
+  if (max_texture_width > 0) factor = std::min(factor, max_texture_width / kScreenWidth);
+  if (factor == prescaled_factor) return true;
+  SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                           kScreenWidth * factor, kScreenHeight * factor);
+  if (texture == nullptr) return false;
+  SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+  if (prescaled != nullptr) SDL_DestroyTexture(prescaled);
+  prescaled = texture;
+  prescaled_factor = factor;
+  return true;
+}
+
+void present_in_textures() {
+  void* pixels;
+  int pitch;
+  if (SDL_LockTexture(indexed_screen, nullptr, &pixels, &pitch) == 0) {
+    for (int y = 0; y < kScreenHeight; ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
+      const std::uint8_t* source = screen + y * kScreenWidth;
+      for (int x = 0; x < kScreenWidth; ++x) row[x] = colours[source[x]];
+    }
+    SDL_UnlockTexture(indexed_screen);
+  }
+  int output_width, output_height;
+  SDL_GetRendererOutputSize(renderer, &output_width, &output_height);
+  const PictureRect picture = letterbox(output_width, output_height);
+  make_prescaled(prescale_factor(picture.width));  // on failure the last prescale still serves
+  const SDL_Rect target{picture.x, picture.y, picture.width, picture.height};
+  SDL_SetRenderTarget(renderer, prescaled);
+  SDL_RenderCopy(renderer, indexed_screen, nullptr, nullptr);
+  SDL_SetRenderTarget(renderer, nullptr);
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  SDL_RenderCopy(renderer, prescaled, nullptr, &target);
+  SDL_RenderPresent(renderer);
+}
+
+void present_in_surface() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (surface == nullptr || surface->format->BytesPerPixel != 4) return;
+  const PictureRect picture = letterbox(surface->w, surface->h);
+  if (picture.width != scaler.width || picture.height != scaler.height)
+    prepare_scaler(scaler, picture.width, picture.height);
+  std::uint32_t surface_colours[256];
+  for (int i = 0; i < 256; ++i)
+    surface_colours[i] = SDL_MapRGB(surface->format, colours[i] >> 16 & 0xFF, colours[i] >> 8 & 0xFF, colours[i] & 0xFF);
+  const LetterboxBars bars = letterbox_bars(surface->w, surface->h);
+  const SDL_Rect bar_rects[2] = {{bars.first.x, bars.first.y, bars.first.width, bars.first.height},
+                                 {bars.second.x, bars.second.y, bars.second.width, bars.second.height}};
+  SDL_FillRects(surface, bar_rects, 2, SDL_MapRGB(surface->format, 0, 0, 0));
+  if (SDL_LockSurface(surface) != 0) return;
+  auto* origin = static_cast<std::uint8_t*>(surface->pixels) + picture.y * surface->pitch + picture.x * 4;
+  crisp_scale(scaler, screen, surface_colours, origin, surface->pitch);
+  SDL_UnlockSurface(surface);
+  SDL_UpdateWindowSurface(window);
+}
+
+void toggle_fullscreen() {
+  const bool fullscreen = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_SetWindowFullscreen(window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
+}
+
+bool is_fullscreen_toggle(const SDL_KeyboardEvent& key) {
+  if (key.repeat) return false;
+  const SDL_Scancode code = key.keysym.scancode;
+  const bool enter = code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER;
+  return code == SDL_SCANCODE_F11 || (enter && (key.keysym.mod & KMOD_ALT));
+}
+
+// Every event that arrived since the last test, in order, so the port ends on the latest key.
+void take_events() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    if (event.type == SDL_QUIT) quit_requested = true;
+    if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) continue;
+    const bool pressed = event.type == SDL_KEYDOWN;
+    if (pressed && is_fullscreen_toggle(event.key)) toggle_fullscreen();
+    const std::uint8_t byte = port_byte(event.key.keysym.scancode, pressed);
+    if (byte != 0) keyboard_port = byte;
+  }
+}
+
+void install_quit_signals() {
+  struct sigaction action {};
+  action.sa_handler = request_quit;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+// A software OpenGL (llvmpipe, softpipe, swrast: what a virtual X server offers) spends more of
+// the processor on the two texture passes than the processor path spends on the whole picture.
+bool has_graphics_processor(SDL_Renderer* candidate) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(candidate, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE)) return false;
+  if (std::strncmp(info.name, "opengl", 6) != 0) return true;
+  using GetString = const GLubyte* (*)(GLenum);
+  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const GLubyte* name = get_string != nullptr ? get_string(GL_RENDERER) : nullptr;
+  if (name == nullptr) return false;
+  const char* text = reinterpret_cast<const char*>(name);
+  return std::strstr(text, "llvmpipe") == nullptr && std::strstr(text, "softpipe") == nullptr &&
+         std::strstr(text, "Software Rasterizer") == nullptr;
+}
+
+bool open_textures() {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) == 0) max_texture_width = info.max_texture_width;
+  indexed_screen = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                     kScreenWidth, kScreenHeight);
+  if (indexed_screen == nullptr) return false;
+  SDL_SetTextureScaleMode(indexed_screen, SDL_ScaleModeNearest);
+  int output_width, output_height;
+  SDL_GetRendererOutputSize(renderer, &output_width, &output_height);
+  return make_prescaled(prescale_factor(letterbox(output_width, output_height).width));
+}
+
+void close_presenter() {
+  if (prescaled != nullptr) SDL_DestroyTexture(prescaled);
+  if (indexed_screen != nullptr) SDL_DestroyTexture(indexed_screen);
+  if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+  prescaled = indexed_screen = nullptr;
+  renderer = nullptr;
+  prescaled_factor = 0;
+  scaler = CrispScaler{};
+}
+
+// Textures where a graphics processor draws them, else the window's own surface.
+void open_presenter(const char* program) {
+  renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  if (renderer != nullptr && has_graphics_processor(renderer) && open_textures()) return;
+  close_presenter();
+  const SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (surface == nullptr) fail_to_open(program, "the window has no surface (%s)", SDL_GetError());
+  if (surface->format->BytesPerPixel != 4) fail_to_open(program, "the window's pixels are not 32-bit");
+}
+
+// Opens the SDL video subsystem or ends the process naming the reason.
+void start_video(const char* program) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM are handled below, like Esc
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // the window surface is the processor path
+  const char* requested = std::getenv("SDL_VIDEODRIVER");
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  // Without WAYLAND_DISPLAY a Wayland probe can only fail, and its client library says so on
+  // standard error; leaving it out keeps a failure to the one line below.
+  if (requested == nullptr && wayland == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,KMSDRM");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0 && requested != nullptr)
+    fail_to_open(program, "the video driver \"%s\" cannot start (%s)", requested, SDL_GetError());
+  const char* driver = SDL_GetCurrentVideoDriver();  // null when SDL_Init failed
+  const bool shows_nothing =
+      driver == nullptr || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0;
+  if (!shows_nothing) return;
+  if (requested != nullptr) fail_to_open(program, "the video driver \"%s\" shows nothing", driver);
+  if (display == nullptr && wayland == nullptr)
+    fail_to_open(program, "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+  fail_to_open(program, "the display cannot be opened (DISPLAY=%s, WAYLAND_DISPLAY=%s)",
+               display != nullptr ? display : "unset", wayland != nullptr ? wayland : "unset");
+}
+
+}  // namespace
+
+void set_graphics_mode(const char* program_name) {
+  start_video(program_name);
+  SDL_Rect usable{0, 0, 1280, 960};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+  const PictureRect size = opening_size(usable.w, usable.h);
+  window = SDL_CreateWindow(program_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                            size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window == nullptr) fail_to_open(program_name, "%s", SDL_GetError());
+  open_presenter(program_name);
+  SDL_StopTextInput();  // key events only; no text composition
+  install_quit_signals();
+  std::memset(screen, 0, sizeof screen);
+  reset_palette();
+  keyboard_port = 0;
+  start_pace(pace, HostClock::now());
+}
+
+void palette_begin(std::uint8_t index) { dac_position = index * 3; }
+
+void palette_write(std::uint8_t value) {
+  dac[dac_position] = value & 0x3F;  // the DAC keeps six bits
+  const int entry = dac_position / 3;
+  if (dac_position % 3 == 2) {  // the entry changes once its blue arrives
+    colours[entry] = 0xFF000000u | expand(dac[entry * 3]) << 16 | expand(dac[entry * 3 + 1]) << 8 |
+                     expand(dac[entry * 3 + 2]);
+  }
+  dac_position = (dac_position + 1) % static_cast<int>(sizeof dac);
+}
+
+FrameBuffer& frame_buffer() { return screen; }
+
+bool escape_pressed() {
+  std::this_thread::sleep_until(next_frame_deadline(pace, HostClock::now()));
+  if (renderer != nullptr) {
+    present_in_textures();
+  } else {
+    present_in_surface();
+  }
+  take_events();
+  return quit_signalled || quit_requested || keyboard_port == kEscapeDown;
+}
+
+void set_text_mode() {
+  close_presenter();
+  if (window != nullptr) SDL_DestroyWindow(window);
+  window = nullptr;
+  SDL_Quit();
+}
+
+void terminate(int code) {
+  SDL_Quit();  // closes the display connection if it is still open; harmless otherwise
+  std::exit(code);
+}
