@@ -82,8 +82,9 @@ LightPosition sweep_light(AngleAccumulator& angle1, AngleAccumulator& angle2,
   return position;
 }
 
-void render_sweep(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
-                  const SlopeMap& slopes_y, const RowOffsetTable& rows, LightPosition position) {
+void render_sweep_reference(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
+                            const SlopeMap& slopes_y, const RowOffsetTable& rows,
+                            LightPosition position) {
   int row_base = kScreenWidth;  // advances by one row instead of multiplying
   for (int y = 1; y < kScreenHeight; ++y, row_base += kScreenWidth) {
     for (int x = 1; x < kScreenWidth; ++x) {

@@ -65,9 +65,14 @@ LightPosition sweep_light(AngleAccumulator& angle1, AngleAccumulator& angle2,
 
 // Draws rows 1 to 199, columns 1 to 319: each pixel shows the light at its own position shifted by
 // the light and by its two slopes, or 0 where that column or row lies outside the light map.
-// Row 0 and column 0 are not written.
+// Row 0 and column 0 are not written. Runs the fastest implementation this CPU supports.
 void render_sweep(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
                   const SlopeMap& slopes_y, const RowOffsetTable& rows, LightPosition position);
+
+// The same frame, one pixel at a time: the plain loop every faster implementation must match.
+void render_sweep_reference(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
+                            const SlopeMap& slopes_y, const RowOffsetTable& rows,
+                            LightPosition position);
 
 // ---- program frame ----
 

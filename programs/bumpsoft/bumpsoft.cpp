@@ -15,10 +15,6 @@ LightMap* light;
 HeightMap* heights;
 AngleAccumulator angle;
 
-constexpr int kFirstPixel = kScreenWidth + 1;                  // pixel (1, 1)
-constexpr int kEndPixel = kScreenPixels - kScreenWidth;        // one past pixel (319, 198)
-constexpr int kDiagonal = kScreenWidth + 1;
-
 void build() {
   slopes = static_cast<SlopeMap*>(obtain_map());
   light = static_cast<LightMap*>(obtain_map());
@@ -55,8 +51,8 @@ LightPosition soft_light(AngleAccumulator& a) {
   return position;
 }
 
-void render_linear(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes,
-                   std::int32_t offset) {
+void render_linear_reference(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes,
+                             std::int32_t offset) {
   for (int p = kFirstPixel; p < kEndPixel; ++p) {
     const std::int32_t k = offset + p + kDiagonal * slopes[p];
     screen[p] = (k > 0 && k < kScreenPixels) ? light[k] : 0;  // K = 0 is black too

@@ -20,10 +20,21 @@ constexpr long double kVerticalFrequency = 0xEE66427F2B843D3Cp-64L;
 // The light of this frame from angle a, then a advanced by its step.
 LightPosition soft_light(AngleAccumulator& a);
 
+// The drawing area of render_linear, pixel (1, 1) up to pixel (319, 198), and the index step of
+// one slope unit: a row and a column at once.
+constexpr int kFirstPixel = kScreenWidth + 1;
+constexpr int kEndPixel = kScreenPixels - kScreenWidth;
+constexpr int kDiagonal = kScreenWidth + 1;
+
 // For p from 321 to 63679: K = offset + p + 321 * slope; the pixel shows light[K] when
-// 0 < K < 64000, otherwise 0. Nothing outside that range of the screen is written.
+// 0 < K < 64000, otherwise 0. Nothing outside that range of the screen is written. Runs the
+// fastest implementation this CPU supports.
 void render_linear(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes,
                    std::int32_t offset);
+
+// The same frame, one pixel at a time: the plain loop every faster implementation must match.
+void render_linear_reference(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes,
+                             std::int32_t offset);
 
 // The maps the last build made, for tests and benchmarks.
 struct Maps {

@@ -1,0 +1,106 @@
+#include "render_sweep_fast.h"
+
+#if defined(__x86_64__)
+
+#include <immintrin.h>
+
+#include <algorithm>
+
+#include "light_gather.h"
+
+namespace {
+
+constexpr int kLastStep = kScreenWidth - kLightStep;  // a row's last step overlaps the one before
+constexpr int kLastColumn = kScreenWidth - 1;
+constexpr int kLastRow = kScreenHeight - 1;
+
+// All ones where the light-map column u and row v of a lane both lie inside the map.
+inline __m128i inside_sse2(__m128i u, __m128i v) {
+  const __m128i beyond = _mm_or_si128(_mm_subs_epu16(u, _mm_set1_epi16(kLastColumn)),
+                                      _mm_subs_epu16(v, _mm_set1_epi16(kLastRow)));
+  return _mm_cmpeq_epi16(beyond, _mm_setzero_si128());  // negative u or v is huge unsigned
+}
+
+// 320*v + u wraps in 16 bits, but only where the lane is inside, and there it is at most 63999.
+inline __m128i index_sse2(__m128i u, __m128i v, __m128i inside) {
+  return _mm_and_si128(inside, _mm_add_epi16(_mm_mullo_epi16(v, _mm_set1_epi16(kScreenWidth)), u));
+}
+
+}  // namespace
+
+void render_sweep_sse2(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
+                       const SlopeMap& slopes_y, const RowOffsetTable&, LightPosition position) {
+  const __m128i lane = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+  for (int y = 1; y < kScreenHeight; ++y) {
+    const __m128i row = _mm_set1_epi16(static_cast<short>(position.ly + y));
+    for (int step = 1; step < kScreenWidth; step += kLightStep) {
+      const int x = std::min(step, kLastStep);
+      const int p = y * kScreenWidth + x;
+      const __m128i gx = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slopes_x + p));
+      const __m128i gy = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slopes_y + p));
+      const __m128i column = _mm_add_epi16(_mm_set1_epi16(static_cast<short>(position.lx + x)), lane);
+      const __m128i u0 = _mm_add_epi16(column, widen_low(gx));
+      const __m128i u1 = _mm_add_epi16(_mm_add_epi16(column, _mm_set1_epi16(8)), widen_high(gx));
+      const __m128i v0 = _mm_add_epi16(row, widen_low(gy));
+      const __m128i v1 = _mm_add_epi16(row, widen_high(gy));
+      const __m128i inside0 = inside_sse2(u0, v0);
+      const __m128i inside1 = inside_sse2(u1, v1);
+      store_light_step(screen, p, light, _mm_packs_epi16(inside0, inside1), index_sse2(u0, v0, inside0),
+                 index_sse2(u1, v1, inside1));
+    }
+  }
+}
+
+__attribute__((target("avx2"))) void render_sweep_avx2(FrameBuffer& screen, const LightMap& light,
+                                                       const SlopeMap& slopes_x,
+                                                       const SlopeMap& slopes_y,
+                                                       const RowOffsetTable&,
+                                                       LightPosition position) {
+  const __m256i lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m256i last_column = _mm256_set1_epi16(kLastColumn);
+  const __m256i last_row = _mm256_set1_epi16(kLastRow);
+  for (int y = 1; y < kScreenHeight; ++y) {
+    const __m256i row = _mm256_set1_epi16(static_cast<short>(position.ly + y));
+    for (int step = 1; step < kScreenWidth; step += kLightStep) {
+      const int x = std::min(step, kLastStep);
+      const int p = y * kScreenWidth + x;
+      const __m256i gx =
+          _mm256_cvtepi8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(slopes_x + p)));
+      const __m256i gy =
+          _mm256_cvtepi8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(slopes_y + p)));
+      const __m256i u = _mm256_add_epi16(
+          _mm256_add_epi16(_mm256_set1_epi16(static_cast<short>(position.lx + x)), lane), gx);
+      const __m256i v = _mm256_add_epi16(row, gy);
+      const __m256i beyond =
+          _mm256_or_si256(_mm256_subs_epu16(u, last_column), _mm256_subs_epu16(v, last_row));
+      const __m256i inside = _mm256_cmpeq_epi16(beyond, _mm256_setzero_si256());
+      const __m256i index = _mm256_and_si256(
+          inside, _mm256_add_epi16(_mm256_mullo_epi16(v, _mm256_set1_epi16(kScreenWidth)), u));
+      store_light_step(screen, p, light,
+                 _mm_packs_epi16(_mm256_castsi256_si128(inside), _mm256_extracti128_si256(inside, 1)),
+                 _mm256_castsi256_si128(index), _mm256_extracti128_si256(index, 1));
+    }
+  }
+}
+
+bool cpu_has_avx2() { return __builtin_cpu_supports("avx2"); }
+
+void render_sweep(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
+                  const SlopeMap& slopes_y, const RowOffsetTable& rows, LightPosition position) {
+  static const bool avx2 = cpu_has_avx2();
+  if (avx2) {
+    render_sweep_avx2(screen, light, slopes_x, slopes_y, rows, position);
+  } else {
+    render_sweep_sse2(screen, light, slopes_x, slopes_y, rows, position);
+  }
+}
+
+#else
+
+// Without a vector implementation for this architecture the plain loop is the renderer.
+void render_sweep(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
+                  const SlopeMap& slopes_y, const RowOffsetTable& rows, LightPosition position) {
+  render_sweep_reference(screen, light, slopes_x, slopes_y, rows, position);
+}
+
+#endif

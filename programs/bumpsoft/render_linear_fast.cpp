@@ -1,0 +1,123 @@
+#include "programs/bumpsoft/render_linear_fast.h"
+
+#if defined(__x86_64__)
+
+#include <immintrin.h>
+
+#include <algorithm>
+
+#include "core/light_gather.h"
+#include "core/render_sweep_fast.h"
+
+namespace bumpsoft {
+namespace {
+
+constexpr int kLastStep = kEndPixel - kLightStep;  // the last step overlaps the one before
+
+// K - 32768 saturated to 16 bits keeps every K from 1 to 63999 exact (-32767 to 31231); all
+// others land outside that span, K of 0 and below on -32768.
+constexpr int kBias = 32768;
+constexpr short kFirstInside = 1 - kBias;
+constexpr short kLastInside = kScreenPixels - 1 - kBias;
+
+// All ones where the biased index lies inside the map.
+inline __m128i inside_sse2(__m128i biased) {
+  return _mm_and_si128(_mm_cmpgt_epi16(biased, _mm_set1_epi16(kFirstInside - 1)),
+                       _mm_cmplt_epi16(biased, _mm_set1_epi16(kLastInside + 1)));
+}
+
+inline __m128i index_sse2(__m128i biased, __m128i inside) {
+  return _mm_and_si128(inside, _mm_xor_si128(biased, _mm_set1_epi16(static_cast<short>(0x8000))));
+}
+
+// 321 * slope for four 16-bit slopes, in 32-bit lanes: madd pairs each slope with 321 and its
+// zero neighbour with 0.
+inline __m128i diagonal_shift_low(__m128i slopes16) {
+  return _mm_madd_epi16(_mm_unpacklo_epi16(slopes16, _mm_setzero_si128()), _mm_set1_epi32(kDiagonal));
+}
+
+inline __m128i diagonal_shift_high(__m128i slopes16) {
+  return _mm_madd_epi16(_mm_unpackhi_epi16(slopes16, _mm_setzero_si128()), _mm_set1_epi32(kDiagonal));
+}
+
+}  // namespace
+
+void render_linear_sse2(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes,
+                        std::int32_t offset) {
+  const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+  const __m128i four = _mm_set1_epi32(4);
+  for (int step = kFirstPixel; step < kEndPixel; step += kLightStep) {
+    const int p = std::min(step, kLastStep);
+    const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slopes + p));
+    const __m128i g0 = widen_low(g);
+    const __m128i g1 = widen_high(g);
+    const __m128i k0 = _mm_add_epi32(_mm_set1_epi32(offset + p - kBias), lane);
+    const __m128i k1 = _mm_add_epi32(k0, four);
+    const __m128i k2 = _mm_add_epi32(k1, four);
+    const __m128i k3 = _mm_add_epi32(k2, four);
+    const __m128i biased0 = _mm_packs_epi32(_mm_add_epi32(k0, diagonal_shift_low(g0)),
+                                            _mm_add_epi32(k1, diagonal_shift_high(g0)));
+    const __m128i biased1 = _mm_packs_epi32(_mm_add_epi32(k2, diagonal_shift_low(g1)),
+                                            _mm_add_epi32(k3, diagonal_shift_high(g1)));
+    const __m128i inside0 = inside_sse2(biased0);
+    const __m128i inside1 = inside_sse2(biased1);
+    store_light_step(screen, p, light, _mm_packs_epi16(inside0, inside1),
+                     index_sse2(biased0, inside0), index_sse2(biased1, inside1));
+  }
+}
+
+__attribute__((target("avx2"))) void render_linear_avx2(FrameBuffer& screen, const LightMap& light,
+                                                        const SlopeMap& slopes,
+                                                        std::int32_t offset) {
+  // unpacklo/hi work within each 128-bit half, so the 32-bit lanes hold pixels 0-3 and 8-11,
+  // then 4-7 and 12-15; packs puts them back in order.
+  const __m256i lanes_low = _mm256_setr_epi32(0, 1, 2, 3, 8, 9, 10, 11);
+  const __m256i lanes_high = _mm256_setr_epi32(4, 5, 6, 7, 12, 13, 14, 15);
+  const __m256i diagonal = _mm256_set1_epi32(kDiagonal);
+  const __m256i first_inside = _mm256_set1_epi16(kFirstInside - 1);
+  const __m256i last_inside = _mm256_set1_epi16(kLastInside + 1);
+  for (int step = kFirstPixel; step < kEndPixel; step += kLightStep) {
+    const int p = std::min(step, kLastStep);
+    const __m256i g =
+        _mm256_cvtepi8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(slopes + p)));
+    const __m256i base = _mm256_set1_epi32(offset + p - kBias);
+    const __m256i shift_low = _mm256_madd_epi16(_mm256_unpacklo_epi16(g, _mm256_setzero_si256()), diagonal);
+    const __m256i shift_high = _mm256_madd_epi16(_mm256_unpackhi_epi16(g, _mm256_setzero_si256()), diagonal);
+    const __m256i biased =
+        _mm256_packs_epi32(_mm256_add_epi32(_mm256_add_epi32(base, lanes_low), shift_low),
+                           _mm256_add_epi32(_mm256_add_epi32(base, lanes_high), shift_high));
+    const __m256i inside = _mm256_and_si256(_mm256_cmpgt_epi16(biased, first_inside),
+                                            _mm256_cmpgt_epi16(last_inside, biased));
+    const __m256i index = _mm256_and_si256(
+        inside, _mm256_xor_si256(biased, _mm256_set1_epi16(static_cast<short>(0x8000))));
+    store_light_step(screen, p, light,
+                     _mm_packs_epi16(_mm256_castsi256_si128(inside), _mm256_extracti128_si256(inside, 1)),
+                     _mm256_castsi256_si128(index), _mm256_extracti128_si256(index, 1));
+  }
+}
+
+void render_linear(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes,
+                   std::int32_t offset) {
+  static const bool avx2 = cpu_has_avx2();
+  if (avx2) {
+    render_linear_avx2(screen, light, slopes, offset);
+  } else {
+    render_linear_sse2(screen, light, slopes, offset);
+  }
+}
+
+}  // namespace bumpsoft
+
+#else
+
+namespace bumpsoft {
+
+// Without a vector implementation for this architecture the plain loop is the renderer.
+void render_linear(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes,
+                   std::int32_t offset) {
+  render_linear_reference(screen, light, slopes, offset);
+}
+
+}  // namespace bumpsoft
+
+#endif
