@@ -71,14 +71,18 @@ void build_row_offsets(RowOffsetTable& table) {
   for (int i = -kRowOffsetReach; i <= kRowOffsetReach; ++i) table[i + kRowOffsetReach] = 320 * i;
 }
 
+void advance_sweep_angles(AngleAccumulator& angle1, AngleAccumulator& angle2) {
+  advance_angle(angle1, kAngle1Step);
+  advance_angle(angle2, kAngle2Step);
+}
+
 LightPosition sweep_light(AngleAccumulator& angle1, AngleAccumulator& angle2,
                           const RowOffsetTable& rows) {
   LightPosition position{};
   position.lx = light_coordinate_sin(widen(angle1.angle), kHorizontalAmplitude);
   position.ly = light_coordinate_sin(widen(angle2.angle), kVerticalAmplitude);
   position.offset = position.lx + row_offset(rows, position.ly);
-  advance_angle(angle1, kAngle1Step);
-  advance_angle(angle2, kAngle2Step);
+  advance_sweep_angles(angle1, angle2);
   return position;
 }
 

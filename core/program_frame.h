@@ -59,6 +59,9 @@ struct LightPosition {
   std::int32_t offset;  // lx + 320*ly
 };
 
+// Both angles advanced by their steps, as at the end of every frame.
+void advance_sweep_angles(AngleAccumulator& angle1, AngleAccumulator& angle2);
+
 // The light of this frame from both angles, then both angles advanced by their steps.
 LightPosition sweep_light(AngleAccumulator& angle1, AngleAccumulator& angle2,
                           const RowOffsetTable& rows);

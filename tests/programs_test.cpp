@@ -101,6 +101,18 @@ TEST(Bumpxy, SameRunTwiceSamePictures) {
   EXPECT_EQ(std::memcmp(first, memory_host::screen(), sizeof first), 0);
 }
 
+TEST(AllPrograms, SkippedFramesLandOnTheSameLightAsDrawnOnes) {
+  static FrameBuffer drawn;
+  for (const EffectProgram* program : {&bumpxy::program, &bumpdiag::program, &bumpsoft::program}) {
+    start_in_memory(*program);
+    for (int frame = 0; frame <= 250; ++frame) program->frame();
+    std::memcpy(drawn, memory_host::screen(), sizeof drawn);
+    start_in_memory(*program);
+    draw_frame(*program, 250);
+    EXPECT_EQ(std::memcmp(drawn, memory_host::screen(), sizeof drawn), 0) << program->name;
+  }
+}
+
 // ---- bumpdiag ----
 
 TEST(Bumpdiag, WholeFrames) {

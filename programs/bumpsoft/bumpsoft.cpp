@@ -35,7 +35,8 @@ void frame() {
   render_linear(frame_buffer(), *light, *slopes, position.offset);
 }
 
-void skip_frame() { soft_light(angle); }
+// The light position of a skipped frame is never used: only the angle moves on.
+void skip_frame() { advance_angle(angle, kAngleStep); }
 
 }  // namespace
 

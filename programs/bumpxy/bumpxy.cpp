@@ -42,7 +42,8 @@ void frame() {
   render_sweep(frame_buffer(), *light, *slopes_x, *slopes_y, rows, position);
 }
 
-void skip_frame() { sweep_light(angle1, angle2, rows); }
+// The light position of a skipped frame is never used: only the angles move on.
+void skip_frame() { advance_sweep_angles(angle1, angle2); }
 
 }  // namespace
 
