@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Checks a built bumpfx Debian package without installing it: lintian, then the unpacked tree
+# (file layout, stripped binaries, bumpshot's frames against a tested bumpshot, menu entries,
+# manual pages). ./dev test runs it after ./dev package.
+# usage: check_package.sh PACKAGE.deb REFERENCE-BUMPSHOT [PROGRAM...]
+#   PROGRAM: the desktop programs the package must carry (bumpxy bumpdiag bumpsoft)
+set -uo pipefail
+
+if [ $# -lt 2 ]; then
+  echo "usage: $0 PACKAGE.deb REFERENCE-BUMPSHOT [PROGRAM...]" >&2
+  exit 2
+fi
+package=$(realpath "$1")
+reference_bumpshot=$(realpath "$2")
+shift 2
+programs=("$@")
+
+failures=()
+fail() { failures+=("$1"); echo "FAIL: $1"; }
+
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+
+# Lintian's exit status reports errors; warnings are listed but do not fail the package.
+lintian_output=$(lintian --fail-on error "$package" 2>&1)
+lintian_status=$?
+lintian_output=$(grep -v '^running with root privileges' <<<"$lintian_output")
+[ -n "$lintian_output" ] && echo "$lintian_output"
+lintian_errors=$(grep -c '^E:' <<<"$lintian_output")
+lintian_warnings=$(grep -c '^W:' <<<"$lintian_output")
+[ "$lintian_status" -eq 0 ] || fail "lintian reports $lintian_errors error(s)"
+
+dpkg-deb -x "$package" "$unpacked" || fail "dpkg-deb -x cannot unpack $package"
+root=$unpacked/usr
+version=$(dpkg-deb -f "$package" Version)
+
+expected=(bin/bumpshot share/man/man1/bumpshot.1.gz share/doc/bumpfx/copyright share/doc/bumpfx/changelog.gz)
+for program in "${programs[@]}"; do
+  expected+=("bin/$program" "share/man/man6/$program.6.gz" "share/applications/$program.desktop")
+  for size in 48 64 128; do expected+=("share/icons/hicolor/${size}x$size/apps/$program.png"); done
+done
+for path in "${expected[@]}"; do
+  [ -f "$root/$path" ] || fail "the package lacks /usr/$path"
+done
+
+for binary in "$root"/bin/*; do
+  description=$(file -b "$binary")
+  [[ $description == *ELF*", stripped"* ]] || fail "/usr/bin/${binary##*/} is not a stripped executable: $description"
+done
+for icon in "$root"/share/icons/hicolor/*/apps/*.png; do
+  [ -e "$icon" ] || continue
+  size=$(basename "$(dirname "$(dirname "$icon")")")  # 48x48
+  [[ $(file -b "$icon") == "PNG image data, ${size/x/ x },"* ]] || fail "${icon#"$unpacked"} is not a ${size} PNG"
+done
+
+bumpshot=$root/bin/bumpshot
+help=$("$bumpshot" --help) || fail "bumpshot --help exits with $?"
+[[ $help == "usage: bumpshot PROGRAM FRAME OUTPUT"* ]] || fail "bumpshot --help does not print the usage"
+[ "$("$bumpshot" --version)" = "bumpshot $version" ] || fail "bumpshot --version does not print $version"
+
+# The packaged bumpshot, built with the distribution's flags, must draw what the tested one draws.
+frames=$unpacked/frames
+mkdir -p "$frames"
+frame_cases=("bumpxy 0 pgm" "bumpdiag 3 png" "bumpsoft 70 pgm" "bumpsoft 0-2 gif")
+for frame_case in "${frame_cases[@]}"; do
+  read -r program frame format <<<"$frame_case"
+  name=$program-$frame.$format
+  if ! "$bumpshot" "$program" "$frame" "$frames/$name"; then
+    fail "the packaged bumpshot cannot render $program $frame as .$format"
+  elif ! "$reference_bumpshot" "$program" "$frame" "$frames/reference-$name"; then
+    fail "the reference bumpshot cannot render $program $frame as .$format"
+  elif ! cmp -s "$frames/$name" "$frames/reference-$name"; then
+    fail "the packaged bumpshot draws $program $frame differently from the tested one"
+  fi
+done
+pgm=$frames/bumpxy-0.pgm
+cmp -s <(head -c 15 "$pgm" 2>/dev/null) <(printf 'P5\n320 200\n255\n') && [ "$(stat -c %s "$pgm")" -eq 64015 ] ||
+  fail "bumpxy frame 0 is not a 320x200 grey map"
+
+for entry in "$root"/share/applications/*.desktop; do
+  [ -e "$entry" ] || continue
+  name=$(basename "$entry" .desktop)
+  desktop-file-validate "$entry" || fail "${entry#"$unpacked"} does not validate"
+  grep -qx "Exec=$name" "$entry" && [ -x "$root/bin/$name" ] || fail "$name.desktop does not start /usr/bin/$name"
+  grep -qx "Icon=$name" "$entry" || fail "$name.desktop does not name the $name icon"
+done
+
+# Pages are read as man reads them once installed: .so links resolve inside the manual tree.
+for page in "$root"/share/man/man*/*.gz; do
+  [ -e "$page" ] || continue
+  relative=${page#"$root/share/man/"}
+  heading=$(basename "$page" .gz)
+  [[ $heading == *.6 ]] && heading=bumpxy.6
+  heading=$(tr '[:lower:]' '[:upper:]' <<<"${heading%.*}")"(${heading##*.})"
+  warnings=$(cd "$root/share/man" && MANWIDTH=80 man --warnings -l "$relative" 2>&1 >/dev/null)
+  text=$(cd "$root/share/man" && MANWIDTH=80 man -l "$relative" 2>/dev/null)
+  [ -z "$warnings" ] || fail "man reports for $relative: $warnings"
+  [[ $text == "$heading"* ]] || fail "$relative does not read as the $heading page"
+done
+
+deb=$(basename "$package")
+if [ ${#failures[@]} -eq 0 ]; then
+  echo "package test: PASS $deb (lintian: $lintian_errors errors, $lintian_warnings warnings; ${#expected[@]} files, ${#frame_cases[@]} frames compared)"
+else
+  echo "package test: FAIL $deb (${#failures[@]} problem(s); lintian: $lintian_errors errors, $lintian_warnings warnings)"
+  exit 1
+fi
