@@ -178,15 +178,20 @@ TEST(FastRenderers, BumpsoftFramesMatchThePlainLoop) {
 
 struct SlopeRecipe {
   const char* name;
-  int low, high;  // each slope drawn uniformly from low to high
+  int low, high;    // each slope drawn uniformly from low to high
+  int longest_run;  // and held for 1 to longest_run pixels: runs make equal-slope steps
 };
 
 // Random light bytes 0 to 255 (any wrong index shows) and slopes from one recipe.
 const SlopeRecipe kSlopeRecipes[] = {
-    {"slopes -128..127", -128, 127},
-    {"slopes -128..-120", -128, -120},
-    {"slopes 120..127", 120, 127},
-    {"slopes -3..3", -3, 3},
+    {"slopes -128..127", -128, 127, 1},
+    {"slopes -128..-120", -128, -120, 1},
+    {"slopes 120..127", 120, 127, 1},
+    {"slopes -3..3", -3, 3, 1},
+    {"runs of slopes -128..127", -128, 127, 40},
+    {"slopes all -128", -128, -128, 1},
+    {"slopes all 127", 127, 127, 1},
+    {"slopes all 0", 0, 0, 1},
 };
 
 HeapBlock random_light(std::mt19937& random) {
@@ -199,7 +204,12 @@ HeapBlock random_light(std::mt19937& random) {
 HeapBlock random_slopes(std::mt19937& random, const SlopeRecipe& recipe) {
   HeapBlock slopes(kMapBytes, 0);
   std::uniform_int_distribution<int> value(recipe.low, recipe.high);
-  for (std::uint8_t& byte : slopes.bytes()) byte = static_cast<std::uint8_t>(value(random));
+  std::uniform_int_distribution<int> run(1, recipe.longest_run);
+  std::vector<std::uint8_t>& bytes = slopes.bytes();
+  for (std::size_t p = 0; p < bytes.size();) {
+    const auto slope = static_cast<std::uint8_t>(value(random));
+    for (int left = run(random); left > 0 && p < bytes.size(); --left) bytes[p++] = slope;
+  }
   return slopes;
 }
 

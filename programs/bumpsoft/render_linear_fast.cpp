@@ -40,6 +40,27 @@ inline __m128i diagonal_shift_high(__m128i slopes16) {
   return _mm_madd_epi16(_mm_unpackhi_epi16(slopes16, _mm_setzero_si128()), _mm_set1_epi32(kDiagonal));
 }
 
+// Sixteen equal slopes read sixteen consecutive light bytes: when all of them lie inside the map
+// one load does every look-up, when none does the step is black. Most of bumpsoft's screen is
+// flat ground, made of such steps; the rest take the general path.
+__attribute__((always_inline)) inline bool store_flat_step(FrameBuffer& screen, int p, const LightMap& light,
+                                                           const SlopeMap& slopes, __m128i step_slopes,
+                                                           std::int32_t offset) {
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(step_slopes, _mm_set1_epi8(slopes[p]))) != 0xFFFF) return false;
+  const std::int32_t first = offset + p + kDiagonal * slopes[p];
+  const std::int32_t last = first + kLightStep - 1;
+  __m128i pixels;
+  if (first >= 1 && last <= kScreenPixels - 1) {
+    pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(light + first));
+  } else if (last < 1 || first > kScreenPixels - 1) {
+    pixels = _mm_setzero_si128();
+  } else {
+    return false;  // across an end of the map
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(screen + p), pixels);
+  return true;
+}
+
 }  // namespace
 
 void render_linear_sse2(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes,
@@ -49,6 +70,7 @@ void render_linear_sse2(FrameBuffer& screen, const LightMap& light, const SlopeM
   for (int step = kFirstPixel; step < kEndPixel; step += kLightStep) {
     const int p = std::min(step, kLastStep);
     const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slopes + p));
+    if (store_flat_step(screen, p, light, slopes, g, offset)) continue;
     const __m128i g0 = widen_low(g);
     const __m128i g1 = widen_high(g);
     const __m128i k0 = _mm_add_epi32(_mm_set1_epi32(offset + p - kBias), lane);
@@ -78,8 +100,9 @@ __attribute__((target("avx2"))) void render_linear_avx2(FrameBuffer& screen, con
   const __m256i last_inside = _mm256_set1_epi16(kLastInside + 1);
   for (int step = kFirstPixel; step < kEndPixel; step += kLightStep) {
     const int p = std::min(step, kLastStep);
-    const __m256i g =
-        _mm256_cvtepi8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(slopes + p)));
+    const __m128i step_slopes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slopes + p));
+    if (store_flat_step(screen, p, light, slopes, step_slopes, offset)) continue;
+    const __m256i g = _mm256_cvtepi8_epi16(step_slopes);
     const __m256i base = _mm256_set1_epi32(offset + p - kBias);
     const __m256i shift_low = _mm256_madd_epi16(_mm256_unpacklo_epi16(g, _mm256_setzero_si256()), diagonal);
     const __m256i shift_high = _mm256_madd_epi16(_mm256_unpackhi_epi16(g, _mm256_setzero_si256()), diagonal);
