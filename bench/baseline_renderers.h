@@ -9,7 +9,8 @@
 #include "core/screen_map.h"
 
 void render_sweep_baseline(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
-                           const SlopeMap& slopes_y, const RowOffsetTable& rows, LightPosition position);
+                           const SlopeMap& slopes_y, const RowOffsetTable& rows,
+                           LightPosition position);
 
 void render_linear_baseline(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes,
                             std::int32_t offset);
@@ -17,7 +18,7 @@ void render_linear_baseline(FrameBuffer& screen, const LightMap& light, const Sl
 #if defined(__x86_64__)
 // render_sweep with AVX2 hardware gathers for the look-ups, to show what they cost next to the
 // scalar loads the real renderer uses. Call only when cpu_has_avx2().
-void render_sweep_hardware_gather(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
-                                  const SlopeMap& slopes_y, const RowOffsetTable& rows,
-                                  LightPosition position);
+void render_sweep_hardware_gather(FrameBuffer& screen, const LightMap& light,
+                                  const SlopeMap& slopes_x, const SlopeMap& slopes_y,
+                                  const RowOffsetTable& rows, LightPosition position);
 #endif

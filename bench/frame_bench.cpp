@@ -3,6 +3,7 @@
 // transcription and a 64000-byte copy; the builds, one light-path step and the window host's
 // colour conversion. A summary table follows the benchmark output.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -78,7 +79,8 @@ struct SweepProgram {
   std::vector<LightPosition> spread;
 
   void render(SweepRenderer renderer, FrameBuffer& screen, const LightPosition& position) const {
-    renderer(screen, as<LightMap>(light), as<SlopeMap>(slopes_x), as<SlopeMap>(slopes_y), *rows, position);
+    renderer(screen, as<LightMap>(light), as<SlopeMap>(slopes_x), as<SlopeMap>(slopes_y), *rows,
+             position);
   }
 };
 
@@ -110,8 +112,8 @@ bool matches_reference(const Program& program, Renderer renderer, Renderer refer
 
 // One iteration draws one frame; the iterations go round the whole spread.
 template <typename Program, typename Renderer>
-void time_frames(benchmark::State& state, const Program& program, Renderer renderer, Renderer reference,
-                 int pixels) {
+void time_frames(benchmark::State& state, const Program& program, Renderer renderer,
+                 Renderer reference, int pixels) {
   if (!matches_reference(program, renderer, reference)) {
     state.SkipWithError("differs from the reference");
     return;
@@ -140,8 +142,8 @@ std::vector<Variant<SweepRenderer>> sweep_variants() {
 }
 
 std::vector<Variant<LinearRenderer>> linear_variants() {
-  std::vector<Variant<LinearRenderer>> variants = {{"baseline", render_linear_baseline},
-                                                   {"reference", bumpsoft::render_linear_reference}};
+  std::vector<Variant<LinearRenderer>> variants = {
+      {"baseline", render_linear_baseline}, {"reference", bumpsoft::render_linear_reference}};
 #if defined(__x86_64__)
   variants.push_back({"sse2", bumpsoft::render_linear_sse2});
   if (cpu_has_avx2()) variants.push_back({"avx2", bumpsoft::render_linear_avx2});
@@ -167,28 +169,35 @@ void ramp_colours(std::uint32_t (&colours)[256]) {
   set_graphics_mode("bench");
   load_ramp();
   const memory_host::Palette& dac = memory_host::palette();
-  const auto expand = [](std::uint8_t c) { return static_cast<std::uint32_t>((c << 2) | (c >> 4)); };
+  const auto expand = [](std::uint8_t c) {
+    return static_cast<std::uint32_t>((c << 2) | (c >> 4));
+  };
   for (int i = 0; i < 256; ++i) {
-    colours[i] = 0xFF000000u | expand(dac[i * 3]) << 16 | expand(dac[i * 3 + 1]) << 8 | expand(dac[i * 3 + 2]);
+    colours[i] = 0xFF000000u | expand(dac[i * 3]) << 16 | expand(dac[i * 3 + 1]) << 8 |
+                 expand(dac[i * 3 + 2]);
   }
 }
 
 void register_builds_and_steps(const EffectProgram& program) {
-  benchmark::RegisterBenchmark(("build/" + std::string(program.name)).c_str(), [&program](benchmark::State& state) {
-    for (auto _ : state) {
-      reset_map_pool();  // the same pool blocks every time, as a fresh process would get
-      program.build();
-      benchmark::ClobberMemory();
-    }
-    set_map_allocator(nullptr);
-  })->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark(("light_step/" + std::string(program.name)).c_str(), [&program](benchmark::State& state) {
-    program.reset_angles();
-    for (auto _ : state) {
-      program.skip_frame();
-      benchmark::ClobberMemory();
-    }
-  });
+  benchmark::RegisterBenchmark(
+      ("build/" + std::string(program.name)).c_str(),
+      [&program](benchmark::State& state) {
+        for (auto _ : state) {
+          reset_map_pool();  // the same pool blocks every time, as a fresh process would get
+          program.build();
+          benchmark::ClobberMemory();
+        }
+        set_map_allocator(nullptr);
+      })
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(("light_step/" + std::string(program.name)).c_str(),
+                               [&program](benchmark::State& state) {
+                                 program.reset_angles();
+                                 for (auto _ : state) {
+                                   program.skip_frame();
+                                   benchmark::ClobberMemory();
+                                 }
+                               });
 }
 
 // ---- summary ----
@@ -196,10 +205,14 @@ void register_builds_and_steps(const EffectProgram& program) {
 // Keeps each benchmark's time per iteration in ns: the median when repetitions ran, else the mean.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
+  // Colours only on a terminal, so that a saved run reads cleanly.
+  SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
-      const double ns = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      const double ns =
+          run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
       const std::string& name = run.run_name.function_name;
       if (run.run_type == Run::RT_Aggregate) {
         if (run.aggregate_name == "median") medians_[name] = ns;
@@ -237,13 +250,14 @@ std::string cpu_model() {
 
 template <typename Renderer>
 void print_renderer_rows(const SummaryReporter& results, const std::string& program,
-                         const std::vector<Variant<Renderer>>& variants, int pixels, double copy_ns) {
+                         const std::vector<Variant<Renderer>>& variants, int pixels,
+                         double copy_ns) {
   const double baseline_ns = results.ns("frame/" + program + "/baseline");
   for (const auto& variant : variants) {
     const double ns = results.ns("frame/" + program + "/" + variant.name);
     if (ns == 0) continue;
-    std::printf("  %-9s %-21s %10.1f %9.3f %9.2fx %9.1fx\n", program.c_str(), variant.name.c_str(), ns / 1000,
-                ns / pixels, baseline_ns / ns, ns / copy_ns);
+    std::printf("  %-9s %-21s %10.1f %9.3f %9.2fx %9.1fx\n", program.c_str(), variant.name.c_str(),
+                ns / 1000, ns / pixels, baseline_ns / ns, ns / copy_ns);
   }
 }
 
@@ -252,21 +266,27 @@ void print_summary(const SummaryReporter& results, const std::vector<std::string
   if (copy_ns == 0) return;  // filtered out: nothing to relate the frames to
   std::printf("\nSummary (%s per benchmark; CPU: %s)\n", results.has_medians() ? "median" : "mean",
               cpu_model().c_str());
-  std::printf("  %-9s %-21s %10s %9s %10s %10s\n", "program", "renderer", "us/frame", "ns/pixel", "vs base",
-              "x memcpy");
+  std::printf("  %-9s %-21s %10s %9s %10s %10s\n", "program", "renderer", "us/frame", "ns/pixel",
+              "vs base", "x memcpy");
   std::printf("  %-9s %-21s %10.1f %9.3f %10s %9.1fx\n", "-", "memcpy 64000 bytes", copy_ns / 1000,
               copy_ns / kScreenPixels, "", 1.0);
   for (const std::string& program : sweep_programs) {
     print_renderer_rows(results, program, sweep_variants(), kSweepPixels, copy_ns);
   }
   print_renderer_rows(results, "bumpsoft", linear_variants(), kLinearPixels, copy_ns);
-  std::printf("  vs base: speed-up over the plain per-pixel transcription in the same run;\n"
-              "  x memcpy: frame time over the time of one 64000-byte copy.\n");
-  const char* others[] = {"build/bumpxy",      "build/bumpdiag",      "build/bumpsoft",
-                          "light_step/bumpxy", "light_step/bumpdiag", "light_step/bumpsoft",
+  std::printf(
+      "  vs base: speed-up over the plain per-pixel transcription in the same run;\n"
+      "  x memcpy: frame time over the time of one 64000-byte copy.\n");
+  const char* others[] = {"build/bumpxy",
+                          "build/bumpdiag",
+                          "build/bumpsoft",
+                          "light_step/bumpxy",
+                          "light_step/bumpdiag",
+                          "light_step/bumpsoft",
                           "host/colour_table_argb8888"};
   for (const char* name : others) {
-    if (const double ns = results.ns(name); ns != 0) std::printf("  %-31s %12.1f us\n", name, ns / 1000);
+    if (const double ns = results.ns(name); ns != 0)
+      std::printf("  %-31s %12.1f us\n", name, ns / 1000);
   }
 }
 
@@ -281,11 +301,16 @@ int main(int argc, char** argv) {
   std::vector<SweepProgram> sweep_programs;
   bumpxy::program.build();
   const bumpxy::Maps xy = bumpxy::built_maps();
-  sweep_programs.push_back({"bumpxy", copy_map(xy.light), copy_map(xy.slopes_x), copy_map(xy.slopes_y), xy.rows, {}});
+  sweep_programs.push_back(
+      {"bumpxy", copy_map(xy.light), copy_map(xy.slopes_x), copy_map(xy.slopes_y), xy.rows, {}});
   bumpdiag::program.build();
   const bumpdiag::Maps diag = bumpdiag::built_maps();
-  sweep_programs.push_back(
-      {"bumpdiag", copy_map(diag.light), copy_map(diag.slopes), copy_map(diag.slopes), diag.rows, {}});
+  sweep_programs.push_back({"bumpdiag",
+                            copy_map(diag.light),
+                            copy_map(diag.slopes),
+                            copy_map(diag.slopes),
+                            diag.rows,
+                            {}});
   for (SweepProgram& program : sweep_programs) {
     AngleAccumulator angle1{}, angle2{};
     program.spread = light_spread([&] { return sweep_light(angle1, angle2, *program.rows); });
@@ -308,15 +333,19 @@ int main(int argc, char** argv) {
   for (const SweepProgram& program : sweep_programs) {
     sweep_names.push_back(program.name);
     for (const auto& variant : sweep_variants()) {
-      benchmark::RegisterBenchmark(("frame/" + program.name + "/" + variant.name).c_str(), [&program, variant](benchmark::State& state) {
-        time_frames(state, program, variant.render, render_sweep_reference, kSweepPixels);
-      });
+      benchmark::RegisterBenchmark(("frame/" + program.name + "/" + variant.name).c_str(),
+                                   [&program, variant](benchmark::State& state) {
+                                     time_frames(state, program, variant.render,
+                                                 render_sweep_reference, kSweepPixels);
+                                   });
     }
   }
   for (const auto& variant : linear_variants()) {
-    benchmark::RegisterBenchmark(("frame/bumpsoft/" + variant.name).c_str(), [&linear, variant](benchmark::State& state) {
-      time_frames(state, linear, variant.render, bumpsoft::render_linear_reference, kLinearPixels);
-    });
+    benchmark::RegisterBenchmark(("frame/bumpsoft/" + variant.name).c_str(),
+                                 [&linear, variant](benchmark::State& state) {
+                                   time_frames(state, linear, variant.render,
+                                               bumpsoft::render_linear_reference, kLinearPixels);
+                                 });
   }
   for (const EffectProgram* program : {&bumpxy::program, &bumpdiag::program, &bumpsoft::program}) {
     register_builds_and_steps(*program);
@@ -329,7 +358,8 @@ int main(int argc, char** argv) {
   static std::uint32_t texture[kScreenPixels];
   benchmark::RegisterBenchmark("host/colour_table_argb8888", [](benchmark::State& state) {
     for (auto _ : state) {
-      convert_to_argb8888(shown, colours, reinterpret_cast<std::uint8_t*>(texture), kScreenWidth * 4);
+      convert_to_argb8888(shown, colours, reinterpret_cast<std::uint8_t*>(texture),
+                          kScreenWidth * 4);
       benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kScreenPixels);

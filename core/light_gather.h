@@ -30,7 +30,8 @@ template <int... kLanes>
 __attribute__((always_inline)) inline __m128i gather_words(const LightMap& light, __m128i indices,
                                                            std::integer_sequence<int, kLanes...>) {
   const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(indices));
-  const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(indices, indices)));
+  const auto high =
+      static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(indices, indices)));
   __m128i words = _mm_setzero_si128();
   ((words = insert_light<kLanes>(words, light, kLanes < 4 ? low : high)), ...);
   return words;
@@ -51,8 +52,12 @@ __attribute__((always_inline)) inline __m128i gather_light(const LightMap& light
 }
 
 // The low and high eight signed bytes of a slope vector as 16-bit lanes.
-inline __m128i widen_low(__m128i bytes) { return _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8); }
-inline __m128i widen_high(__m128i bytes) { return _mm_srai_epi16(_mm_unpackhi_epi8(bytes, bytes), 8); }
+inline __m128i widen_low(__m128i bytes) {
+  return _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8);
+}
+inline __m128i widen_high(__m128i bytes) {
+  return _mm_srai_epi16(_mm_unpackhi_epi8(bytes, bytes), 8);
+}
 
 // Writes sixteen pixels at screen + p: the light at the lanes' indices where `inside` (one byte
 // per pixel) is all ones, 0 elsewhere. Clipped lanes must carry index 0, so no look-up leaves

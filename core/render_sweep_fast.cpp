@@ -38,15 +38,16 @@ void render_sweep_sse2(FrameBuffer& screen, const LightMap& light, const SlopeMa
       const int p = y * kScreenWidth + x;
       const __m128i gx = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slopes_x + p));
       const __m128i gy = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slopes_y + p));
-      const __m128i column = _mm_add_epi16(_mm_set1_epi16(static_cast<short>(position.lx + x)), lane);
+      const __m128i column =
+          _mm_add_epi16(_mm_set1_epi16(static_cast<short>(position.lx + x)), lane);
       const __m128i u0 = _mm_add_epi16(column, widen_low(gx));
       const __m128i u1 = _mm_add_epi16(_mm_add_epi16(column, _mm_set1_epi16(8)), widen_high(gx));
       const __m128i v0 = _mm_add_epi16(row, widen_low(gy));
       const __m128i v1 = _mm_add_epi16(row, widen_high(gy));
       const __m128i inside0 = inside_sse2(u0, v0);
       const __m128i inside1 = inside_sse2(u1, v1);
-      store_light_step(screen, p, light, _mm_packs_epi16(inside0, inside1), index_sse2(u0, v0, inside0),
-                 index_sse2(u1, v1, inside1));
+      store_light_step(screen, p, light, _mm_packs_epi16(inside0, inside1),
+                       index_sse2(u0, v0, inside0), index_sse2(u1, v1, inside1));
     }
   }
 }
@@ -76,9 +77,10 @@ __attribute__((target("avx2"))) void render_sweep_avx2(FrameBuffer& screen, cons
       const __m256i inside = _mm256_cmpeq_epi16(beyond, _mm256_setzero_si256());
       const __m256i index = _mm256_and_si256(
           inside, _mm256_add_epi16(_mm256_mullo_epi16(v, _mm256_set1_epi16(kScreenWidth)), u));
-      store_light_step(screen, p, light,
-                 _mm_packs_epi16(_mm256_castsi256_si128(inside), _mm256_extracti128_si256(inside, 1)),
-                 _mm256_castsi256_si128(index), _mm256_extracti128_si256(index, 1));
+      store_light_step(
+          screen, p, light,
+          _mm_packs_epi16(_mm256_castsi256_si128(inside), _mm256_extracti128_si256(inside, 1)),
+          _mm256_castsi256_si128(index), _mm256_extracti128_si256(index, 1));
     }
   }
 }

@@ -9,11 +9,13 @@
 
 // 16 pixels per step in 16-bit lanes; any x86-64.
 void render_sweep_sse2(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
-                       const SlopeMap& slopes_y, const RowOffsetTable& rows, LightPosition position);
+                       const SlopeMap& slopes_y, const RowOffsetTable& rows,
+                       LightPosition position);
 
 // The same in 256-bit registers; call only when cpu_has_avx2().
 void render_sweep_avx2(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
-                       const SlopeMap& slopes_y, const RowOffsetTable& rows, LightPosition position);
+                       const SlopeMap& slopes_y, const RowOffsetTable& rows,
+                       LightPosition position);
 
 // True when this CPU and its operating system run AVX2 code.
 bool cpu_has_avx2();

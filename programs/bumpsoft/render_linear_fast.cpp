@@ -33,20 +33,25 @@ inline __m128i index_sse2(__m128i biased, __m128i inside) {
 // 321 * slope for four 16-bit slopes, in 32-bit lanes: madd pairs each slope with 321 and its
 // zero neighbour with 0.
 inline __m128i diagonal_shift_low(__m128i slopes16) {
-  return _mm_madd_epi16(_mm_unpacklo_epi16(slopes16, _mm_setzero_si128()), _mm_set1_epi32(kDiagonal));
+  return _mm_madd_epi16(_mm_unpacklo_epi16(slopes16, _mm_setzero_si128()),
+                        _mm_set1_epi32(kDiagonal));
 }
 
 inline __m128i diagonal_shift_high(__m128i slopes16) {
-  return _mm_madd_epi16(_mm_unpackhi_epi16(slopes16, _mm_setzero_si128()), _mm_set1_epi32(kDiagonal));
+  return _mm_madd_epi16(_mm_unpackhi_epi16(slopes16, _mm_setzero_si128()),
+                        _mm_set1_epi32(kDiagonal));
 }
 
 // Sixteen equal slopes read sixteen consecutive light bytes: when all of them lie inside the map
 // one load does every look-up, when none does the step is black. Most of bumpsoft's screen is
 // flat ground, made of such steps; the rest take the general path.
-__attribute__((always_inline)) inline bool store_flat_step(FrameBuffer& screen, int p, const LightMap& light,
-                                                           const SlopeMap& slopes, __m128i step_slopes,
+__attribute__((always_inline)) inline bool store_flat_step(FrameBuffer& screen, int p,
+                                                           const LightMap& light,
+                                                           const SlopeMap& slopes,
+                                                           __m128i step_slopes,
                                                            std::int32_t offset) {
-  if (_mm_movemask_epi8(_mm_cmpeq_epi8(step_slopes, _mm_set1_epi8(slopes[p]))) != 0xFFFF) return false;
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(step_slopes, _mm_set1_epi8(slopes[p]))) != 0xFFFF)
+    return false;
   const std::int32_t first = offset + p + kDiagonal * slopes[p];
   const std::int32_t last = first + kLightStep - 1;
   __m128i pixels;
@@ -104,8 +109,10 @@ __attribute__((target("avx2"))) void render_linear_avx2(FrameBuffer& screen, con
     if (store_flat_step(screen, p, light, slopes, step_slopes, offset)) continue;
     const __m256i g = _mm256_cvtepi8_epi16(step_slopes);
     const __m256i base = _mm256_set1_epi32(offset + p - kBias);
-    const __m256i shift_low = _mm256_madd_epi16(_mm256_unpacklo_epi16(g, _mm256_setzero_si256()), diagonal);
-    const __m256i shift_high = _mm256_madd_epi16(_mm256_unpackhi_epi16(g, _mm256_setzero_si256()), diagonal);
+    const __m256i shift_low =
+        _mm256_madd_epi16(_mm256_unpacklo_epi16(g, _mm256_setzero_si256()), diagonal);
+    const __m256i shift_high =
+        _mm256_madd_epi16(_mm256_unpackhi_epi16(g, _mm256_setzero_si256()), diagonal);
     const __m256i biased =
         _mm256_packs_epi32(_mm256_add_epi32(_mm256_add_epi32(base, lanes_low), shift_low),
                            _mm256_add_epi32(_mm256_add_epi32(base, lanes_high), shift_high));
@@ -113,9 +120,10 @@ __attribute__((target("avx2"))) void render_linear_avx2(FrameBuffer& screen, con
                                             _mm256_cmpgt_epi16(last_inside, biased));
     const __m256i index = _mm256_and_si256(
         inside, _mm256_xor_si256(biased, _mm256_set1_epi16(static_cast<short>(0x8000))));
-    store_light_step(screen, p, light,
-                     _mm_packs_epi16(_mm256_castsi256_si128(inside), _mm256_extracti128_si256(inside, 1)),
-                     _mm256_castsi256_si128(index), _mm256_extracti128_si256(index, 1));
+    store_light_step(
+        screen, p, light,
+        _mm_packs_epi16(_mm256_castsi256_si128(inside), _mm256_extracti128_si256(inside, 1)),
+        _mm256_castsi256_si128(index), _mm256_extracti128_si256(index, 1));
   }
 }
 
