@@ -256,8 +256,10 @@ void print_renderer_rows(const SummaryReporter& results, const std::string& prog
   for (const auto& variant : variants) {
     const double ns = results.ns("frame/" + program + "/" + variant.name);
     if (ns == 0) continue;
-    std::printf("  %-9s %-21s %10.1f %9.3f %9.2fx %9.1fx\n", program.c_str(), variant.name.c_str(),
-                ns / 1000, ns / pixels, baseline_ns / ns, ns / copy_ns);
+    char speed_up[16] = "-";  // the baseline was filtered out
+    if (baseline_ns != 0) std::snprintf(speed_up, sizeof speed_up, "%.2fx", baseline_ns / ns);
+    std::printf("  %-9s %-21s %10.1f %9.3f %10s %9.1fx\n", program.c_str(), variant.name.c_str(),
+                ns / 1000, ns / pixels, speed_up, ns / copy_ns);
   }
 }
 
