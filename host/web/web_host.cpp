@@ -1,0 +1,95 @@
+// The browser host of the display port, for programs built with Emscripten: the screen goes
+// through the colour table onto the page's 320x200 canvas, the keyboard data port is fed from
+// the page's key events, and the text mode is the page's text screen. The page runtime
+// (web/bumpfx.js) owns the canvas, the key queue and the frame clock; this file only hands it
+// pixels and takes key bytes. Linked into the web builds of bumpxy, bumpdiag and bumpsoft.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "core/display_port.h"
+
+// The core counts a failed map request's location from the executable's first byte, a symbol
+// only ELF linkers place. A wasm module has no load address, so this stands in at the start of
+// the data; the location then printed is a code offset less that address, of the usual form.
+extern "C" const char __executable_start[1] = {};
+
+namespace {
+
+constexpr std::uint8_t kEscapeDown = 0x01;
+
+FrameBuffer screen;
+std::uint8_t dac[256 * 3];           // 6-bit components as written through the palette port
+int dac_position = 0;                // component index into dac
+std::uint32_t colours[256];          // dac expanded to 8 bits, bytes in canvas order R, G, B, A
+std::uint32_t canvas_pixels[kScreenPixels];  // the screen through the colour table
+std::uint8_t keyboard_port = 0;
+
+// Six DAC bits to eight, spreading the top bits into the bottom so 63 becomes 255.
+std::uint32_t expand(std::uint8_t component) { return (component << 2) | (component >> 4); }
+
+std::uint32_t opaque_black() { return 0xFF000000u; }
+
+void present() {
+  for (int p = 0; p < kScreenPixels; ++p) canvas_pixels[p] = colours[screen[p]];
+}
+
+}  // namespace
+
+EM_JS(void, page_show_graphics, (const char* name, const std::uint32_t* pixels), {
+  bumpfx.showGraphics(UTF8ToString(name), pixels);
+});
+EM_JS(void, page_put_screen, (), { bumpfx.putScreen(); });
+EM_ASYNC_JS(void, page_wait_for_frame, (), { await bumpfx.nextFrame(); });
+EM_JS(int, page_take_latest_key, (), { return bumpfx.takeLatestKey(); });
+EM_JS(void, page_show_text, (), { bumpfx.showText(); });
+// The run is over: the page shows the exit code and the program stays suspended for good, the
+// browser's stand-in for a process that has ended (an exit would unwind through the page's
+// event handlers as an exception).
+EM_ASYNC_JS(void, page_end_run, (int code), {
+  bumpfx.ended(code);
+  await new Promise(() => {});
+});
+
+void set_graphics_mode(const char* program_name) {
+  std::memset(screen, 0, sizeof screen);
+  std::memset(dac, 0, sizeof dac);
+  dac_position = 0;
+  for (std::uint32_t& colour : colours) colour = opaque_black();
+  present();
+  keyboard_port = 0;
+  page_show_graphics(program_name, canvas_pixels);
+}
+
+void palette_begin(std::uint8_t index) { dac_position = index * 3; }
+
+void palette_write(std::uint8_t value) {
+  dac[dac_position] = value & 0x3F;  // the DAC keeps six bits
+  const int entry = dac_position / 3;
+  if (dac_position % 3 == 2) {  // the entry changes once its blue arrives
+    colours[entry] = opaque_black() | expand(dac[entry * 3 + 2]) << 16 | expand(dac[entry * 3 + 1]) << 8 |
+                     expand(dac[entry * 3]);
+  }
+  dac_position = (dac_position + 1) % static_cast<int>(sizeof dac);
+}
+
+FrameBuffer& frame_buffer() { return screen; }
+
+// Shows the finished frame, gives the browser its turn until the next frame is due, then applies
+// the key events that arrived meanwhile, in order, so the port holds the latest.
+bool escape_pressed() {
+  present();
+  page_put_screen();
+  page_wait_for_frame();
+  const int latest = page_take_latest_key();
+  if (latest >= 0) keyboard_port = static_cast<std::uint8_t>(latest);
+  return keyboard_port == kEscapeDown;
+}
+
+void set_text_mode() { page_show_text(); }
+
+void terminate(int code) {
+  page_end_run(code);
+  __builtin_unreachable();
+}
