@@ -229,6 +229,7 @@ void start_video(const char* program) {
 }  // namespace
 
 void set_graphics_mode(const char* program_name) {
+  install_quit_signals();  // before the window shows, so no quit request can kill the process
   start_video(program_name);
   SDL_Rect usable{0, 0, 1280, 960};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
@@ -238,7 +239,6 @@ void set_graphics_mode(const char* program_name) {
   if (window == nullptr) fail_to_open(program_name, "%s", SDL_GetError());
   open_presenter(program_name);
   SDL_StopTextInput();  // key events only; no text composition
-  install_quit_signals();
   std::memset(screen, 0, sizeof screen);
   reset_palette();
   keyboard_port = 0;

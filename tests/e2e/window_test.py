@@ -1,0 +1,432 @@
+#!/usr/bin/env python3
+"""One effect program in a real X server (Xvfb), the way a person meets it.
+
+Real key presses go in through xdotool, real screenshots come out through ImageMagick's import,
+and the pictures are compared with the frames bumpshot draws off-screen. Checks the title and the
+4:3 picture, the colours, the keys that must not stop the program, Esc, the close request,
+SIGTERM and SIGINT, the failures at start, and that the program sleeps between frames.
+
+usage: window_test.py PROGRAM-BINARY BUMPSHOT-BINARY
+Exit code 0 passed, 1 failed, 77 skipped (no X server can be started here).
+"""
+
+import ctypes
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+SCREEN_W, SCREEN_H = 320, 200
+REFRESH_HZ = 70.086
+XVFB_SCREEN = "1600x1200x24"
+ORDINARY_KEYS = ["a", "z", "1", "space", "Return", "Tab", "BackSpace", "F1", "Up", "Left",
+                 "shift+x", "alt+x", "ctrl+c", "ctrl+Break", "Pause"]
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_for(condition, seconds, step=0.05):
+    """Polls `condition` until it returns something true or `seconds` pass; returns its last value."""
+    give_up = time.monotonic() + seconds
+    while True:
+        value = condition()
+        if value or time.monotonic() >= give_up:
+            return value
+        time.sleep(step)
+
+
+class XServer:
+    """A private Xvfb on a free display number, and a little Xlib for what xdotool cannot do."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", XVFB_SCREEN, "-nolisten", "tcp"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+        os.close(write_end)
+        number = b""
+        give_up = time.monotonic() + 10
+        os.set_blocking(read_end, False)
+        while not number.endswith(b"\n") and time.monotonic() < give_up and self.process.poll() is None:
+            try:
+                number += os.read(read_end, 16)
+            except BlockingIOError:
+                time.sleep(0.02)
+        os.close(read_end)
+        if not number.endswith(b"\n"):
+            self.close()
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number.decode().strip()
+        self.xlib = ctypes.CDLL("libX11.so.6")
+        self.xlib.XOpenDisplay.restype = ctypes.c_void_p
+        self.xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.xlib.XInternAtom.restype = ctypes.c_ulong
+        self.xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        self.xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.xlib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        self.xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                         ctypes.c_void_p]
+        self.xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.xlib.XPending.argtypes = [ctypes.c_void_p]
+        self.xlib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        self.xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.connection = self.xlib.XOpenDisplay(self.display.encode())
+        if not self.connection:
+            self.close()
+            raise RuntimeError("cannot connect to Xvfb on " + self.display)
+        # Told of every top-level window created from now on.
+        substructure_notify = 1 << 19
+        self.xlib.XSelectInput(self.connection, self.xlib.XDefaultRootWindow(self.connection),
+                               substructure_notify)
+        self.xlib.XSync(self.connection, 1)
+
+    def windows_created(self):
+        """How many top-level windows were created since the last call."""
+        create_notify = 16
+        event = (ctypes.c_long * 24)()
+        self.xlib.XSync(self.connection, 0)
+        created = 0
+        while self.xlib.XPending(self.connection):
+            self.xlib.XNextEvent(self.connection, event)
+            created += ctypes.c_int.from_buffer(event).value == create_notify
+        return created
+
+    def ask_to_close(self, window):
+        """What a window manager sends when the close button is clicked: WM_DELETE_WINDOW."""
+
+        class ClientMessage(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                        ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                        ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                        ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+        message = ClientMessage()
+        message.type = 33  # ClientMessage
+        message.window = int(window)
+        message.message_type = self.xlib.XInternAtom(self.connection, b"WM_PROTOCOLS", 0)
+        message.format = 32
+        message.data[0] = self.xlib.XInternAtom(self.connection, b"WM_DELETE_WINDOW", 0)
+        check(self.xlib.XSendEvent(self.connection, int(window), 0, 0, ctypes.byref(message)) != 0,
+              "XSendEvent failed")
+        self.xlib.XSync(self.connection, 0)
+
+    def close(self):
+        if getattr(self, "connection", None):
+            self.xlib.XCloseDisplay(self.connection)
+            self.connection = None
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGTERM)
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.process.pid, signal.SIGKILL)
+                self.process.wait()
+
+
+class Harness:
+    def __init__(self, program_path, bumpshot_path, server, scratch):
+        self.program_path = program_path
+        self.name = os.path.basename(program_path)
+        self.bumpshot = bumpshot_path
+        self.server = server
+        self.scratch = scratch
+        self.children = []
+        self.frames = []  # bumpshot's frames 0, 1, ... as RGB bytes, grown on demand
+
+    # ---- processes ----
+
+    def environment(self, **changes):
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "87", "LD_PRELOAD")}
+        env["DISPLAY"] = self.server.display
+        for key, value in changes.items():
+            if value is None:
+                env.pop(key, None)
+            else:
+                env[key] = value
+        return env
+
+    def start(self, env=None):
+        child = subprocess.Popen([self.program_path], env=env or self.environment(),
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                 start_new_session=True)
+        child.started = time.monotonic()
+        self.children.append(child)
+        return child
+
+    def finish(self, child, seconds):
+        """Exit code, standard output and error of `child`, which must end within `seconds`."""
+        try:
+            out, err = child.communicate(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{self.name} still running {seconds} s later")
+        return child.returncode, out, err
+
+    def stop_all(self):
+        for child in self.children:
+            if child.poll() is None:
+                os.killpg(child.pid, signal.SIGKILL)
+                child.wait()
+
+    def xdotool(self, *arguments, seconds=10):
+        result = subprocess.run(["xdotool", *arguments], env=self.environment(), capture_output=True,
+                                text=True, timeout=seconds)
+        return result.stdout.strip() if result.returncode == 0 else None
+
+    # ---- the window ----
+
+    def wait_for_window(self, child):
+        def found():
+            if child.poll() is not None:
+                raise Failure(f"{self.name} ended before its window appeared: "
+                              f"{child.stderr.read().decode(errors='replace').strip()}")
+            return self.xdotool("search", "--onlyvisible", "--name", f"^{self.name}$")
+        windows = wait_for(found, 10)
+        check(windows, f"no window titled {self.name} within 10 s")
+        window = windows.split()[0]
+        check(self.xdotool("getwindowname", window) == self.name, "window title is not the program's name")
+        return window
+
+    def geometry(self, window):
+        fields = dict(line.split("=") for line in self.xdotool("getwindowgeometry", "--shell", window).split())
+        return int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"]), int(fields["HEIGHT"])
+
+    def focus(self, window):
+        self.xdotool("mousemove", "--window", window, "5", "5")
+        self.xdotool("windowfocus", "--sync", window)
+
+    def screenshot(self):
+        path = os.path.join(self.scratch, "root.ppm")
+        subprocess.run(["import", "-window", "root", "-depth", "8", f"ppm:{path}"], env=self.environment(),
+                       check=True, timeout=20, capture_output=True)
+        with open(path, "rb") as image:
+            data = image.read()
+        # Binary PPM: "P6", width, height, maxval, one whitespace byte, then RGB.
+        fields, position = [], 0
+        while len(fields) < 4:
+            while data[position:position + 1].isspace():
+                position += 1
+            start = position
+            while not data[position:position + 1].isspace():
+                position += 1
+            fields.append(data[start:position])
+        check(fields[0] == b"P6" and fields[3] == b"255", "import did not write an 8-bit PPM")
+        return int(fields[1]), data[position + 1:]
+
+    # ---- pictures ----
+
+    def captured_frames(self, last):
+        """bumpshot's frames 0 to `last`, drawn by the memory host, as 320x200 RGB bytes each."""
+        if len(self.frames) <= last:
+            gif = os.path.join(self.scratch, "frames.gif")
+            rgb = os.path.join(self.scratch, "frames.rgb")
+            subprocess.run([self.bumpshot, self.name, f"0-{last}", gif], check=True, timeout=60)
+            subprocess.run(["convert", gif, "-coalesce", "-depth", "8", f"rgb:{rgb}"], check=True, timeout=60)
+            with open(rgb, "rb") as frames:
+                data = frames.read()
+            size = SCREEN_W * SCREEN_H * 3
+            self.frames = [data[i:i + size] for i in range(0, len(data), size)]
+            check(len(self.frames) == last + 1, "bumpshot gave the wrong number of frames")
+        return self.frames
+
+    @staticmethod
+    def letterbox(width, height):
+        if width * 3 > height * 4:
+            picture_width, picture_height = height * 4 // 3, height
+        else:
+            picture_width, picture_height = width, width * 3 // 4
+        return (width - picture_width) // 2, (height - picture_height) // 2, picture_width, picture_height
+
+    def picture(self, shot, window_box):
+        """The 320x200 screen read back from the screenshot at each screen pixel's centre, plus
+        every pixel of the letterbox bars that lies on a sampled row or column."""
+        root_width, data = shot
+        wx, wy, ww, wh = window_box
+        px, py, pw, ph = self.letterbox(ww, wh)
+        columns = [wx + px + (2 * x + 1) * pw // (2 * SCREEN_W) for x in range(SCREEN_W)]
+        rows = [wy + py + (2 * y + 1) * ph // (2 * SCREEN_H) for y in range(SCREEN_H)]
+        screen = bytearray()
+        for row in rows:
+            line = data[row * root_width * 3:(row + 1) * root_width * 3]
+            for column in columns:
+                screen += line[column * 3:column * 3 + 3]
+        bars = bytearray()
+        for row in range(wy, wy + wh, 7):
+            line = data[row * root_width * 3:(row + 1) * root_width * 3]
+            for column in list(range(wx, wx + px)) + list(range(wx + px + pw, wx + ww)):
+                bars += line[column * 3:column * 3 + 3]
+            if not (wy + py <= row < wy + py + ph):
+                bars += line[wx * 3:(wx + ww) * 3]
+        return bytes(screen), bytes(bars)
+
+    def matching_frame(self, screen, last):
+        """The captured frame that the screen equals, row for row; the frame number moves on while
+        the screenshot is taken, so every frame up to `last` is a candidate."""
+        row_bytes = SCREEN_W * 3
+        shown_rows = [screen[y * row_bytes:(y + 1) * row_bytes] for y in range(SCREEN_H)]
+        best, best_rows = None, -1
+        for number, frame in enumerate(self.captured_frames(last)):
+            equal = sum(shown_rows[y] == frame[y * row_bytes:(y + 1) * row_bytes] for y in range(SCREEN_H))
+            if equal > best_rows:
+                best, best_rows = number, equal
+        lit = sum(1 for i in range(0, len(screen), 3) if screen[i:i + 3] != b"\0\0\0")
+        check(lit > SCREEN_W * SCREEN_H // 20, f"the picture is blank ({lit} lit pixels)")
+        check(best_rows == SCREEN_H,
+              f"no frame of {self.name} up to {last} matches the window; the closest, frame {best}, "
+              f"matches {best_rows} of {SCREEN_H} rows")
+        return best
+
+    def check_picture(self, child, window, expected_size):
+        box = self.geometry(window)
+        check(box[2:] == expected_size, f"window is {box[2]}x{box[3]}, expected {expected_size}")
+        # The window may show before its first frame does; a blank picture gets three seconds.
+        give_up = time.monotonic() + 3
+        while True:
+            shot = self.screenshot()
+            last = int((time.monotonic() - child.started) * REFRESH_HZ) + 5
+            screen, bars = self.picture(shot, box)
+            if screen.count(0) < len(screen) or time.monotonic() > give_up:
+                break
+        check(bars.count(0) == len(bars), "the letterbox bars are not black")
+        return self.matching_frame(screen, last)
+
+    # ---- the cases ----
+
+    def coprocessor_absent(self):
+        self.server.windows_created()
+        code, out, err = self.finish(self.start(self.environment(**{"87": "N"})), 10)
+        check(code == 255, f"87=N: exit code {code}, expected 255")
+        check(out == b"Numeric co-processor required\r\n", f"87=N: standard output {out!r}")
+        check(err == b"", f"87=N: standard error {err!r}")
+        check(self.server.windows_created() == 0, "87=N: a window was created")
+
+    def no_display(self):
+        dead_display = ":" + str(int(self.server.display[1:]) + 50)
+        for display, reason in ((None, "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"),
+                                (dead_display, f"the display cannot be opened (DISPLAY={dead_display}, "
+                                               f"WAYLAND_DISPLAY=unset)")):
+            code, out, err = self.finish(self.start(self.environment(DISPLAY=display)), 10)
+            check(code == 1, f"DISPLAY={display}: exit code {code}, expected 1")
+            check(out == b"", f"DISPLAY={display}: standard output {out!r}")
+            expected = f"{self.name}: cannot open a window: {reason}\n".encode()
+            check(err == expected, f"DISPLAY={display}: standard error {err!r}, expected {expected!r}")
+
+    def keys_cpu_and_esc(self):
+        child = self.start()
+        window = self.wait_for_window(child)
+        first = self.check_picture(child, window, (1280, 960))
+        self.focus(window)
+        for key in ORDINARY_KEYS:
+            self.xdotool("key", key)
+        time.sleep(0.3)
+        check(child.poll() is None, f"{self.name} stopped after ordinary keys (exit {child.returncode})")
+        cpu = self.cpu_share(child, 3.0)
+        print(f"{self.name}: {cpu:.3f} of one core over 3 s while running")
+        check(cpu < 0.35, f"{self.name} uses {cpu:.2f} of a core: it does not sleep between frames")
+        second = self.check_picture(child, window, (1280, 960))
+        check(second > first, f"the picture did not move on (frame {first}, then {second})")
+        self.xdotool("keydown", "Escape")
+        pressed = time.monotonic()
+        code, out, err = self.finish(child, 2)
+        print(f"{self.name}: ended {1000 * (time.monotonic() - pressed):.0f} ms after Esc went down")
+        self.xdotool("keyup", "Escape")
+        check(code == 0, f"Esc: exit code {code}, expected 0")
+        check(out == b"" and err == b"", f"Esc: output {out!r} {err!r}")
+
+    @staticmethod
+    def cpu_share(child, seconds):
+        ticks = os.sysconf("SC_CLK_TCK")
+
+        def used():
+            with open(f"/proc/{child.pid}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+            return (int(fields[11]) + int(fields[12])) / ticks  # utime, stime
+
+        start_cpu, start_wall = used(), time.monotonic()
+        time.sleep(seconds)
+        return (used() - start_cpu) / (time.monotonic() - start_wall)
+
+    def resized_then_closed(self):
+        child = self.start()
+        window = self.wait_for_window(child)
+        self.xdotool("windowsize", "--sync", window, "1400", "900")
+        check(wait_for(lambda: self.geometry(window)[2:] == (1400, 900), 5), "the window did not resize")
+        time.sleep(0.2)  # a few frames at the new size
+        self.check_picture(child, window, (1400, 900))
+        self.server.ask_to_close(window)
+        code, out, err = self.finish(child, 2)
+        check(code == 0, f"close request: exit code {code}, expected 0")
+        check(out == b"" and err == b"", f"close request: output {out!r} {err!r}")
+
+    def signalled(self, number):
+        child = self.start()
+        self.wait_for_window(child)
+        child.send_signal(number)
+        code, out, err = self.finish(child, 2)
+        check(code == 0, f"{signal.Signals(number).name}: exit code {code}, expected 0")
+        check(out == b"" and err == b"", f"{signal.Signals(number).name}: output {out!r} {err!r}")
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    program, bumpshot = sys.argv[1:]
+    for tool in ("xdotool", "import", "convert"):
+        if shutil.which(tool) is None:
+            print(f"FAIL: {tool} is not installed (./dev installs it)", file=sys.stderr)
+            return 1
+    if shutil.which("Xvfb") is None:
+        print("SKIP: Xvfb is not installed, so there is no X server to test the window in")
+        return SKIP
+    try:
+        server = XServer()
+    except (RuntimeError, OSError) as error:
+        print(f"SKIP: no X server to test the window in: {error}")
+        return SKIP
+    # Well before ctest's own timeout, so that every process started here is still cleaned up.
+    signal.signal(signal.SIGALRM, lambda *_: (_ for _ in ()).throw(Failure("the test took over 100 s")))
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    signal.alarm(100)
+    scratch = tempfile.mkdtemp(prefix="bumpfx-e2e-")
+    harness = Harness(program, bumpshot, server, scratch)
+    cases = [("87=N: no window, exit 255", harness.coprocessor_absent),
+             ("no display: one line, exit 1", harness.no_display),
+             ("picture, ordinary keys, CPU, Esc", harness.keys_cpu_and_esc),
+             ("resized picture, close request", harness.resized_then_closed),
+             ("SIGTERM", lambda: harness.signalled(signal.SIGTERM)),
+             ("SIGINT", lambda: harness.signalled(signal.SIGINT))]
+    failed = 0
+    try:
+        for title, case in cases:
+            try:
+                case()
+                print(f"ok   {harness.name}: {title}")
+            except Exception as error:  # a broken case is reported and the others still run
+                failed += 1
+                print(f"FAIL {harness.name}: {title}: {error}")
+            finally:
+                harness.stop_all()
+    finally:
+        harness.stop_all()
+        server.close()
+        shutil.rmtree(scratch, ignore_errors=True)
+    print(f"{len(cases) - failed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
