@@ -19,7 +19,8 @@ std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
 void mix_rows(std::uint8_t* out, const std::uint8_t* first, const std::uint8_t* second, int bytes,
               int weight) {
   const int keep = 256 - weight;
-  for (int i = 0; i < bytes; ++i) out[i] = static_cast<std::uint8_t>((first[i] * keep + second[i] * weight) >> 8);
+  for (int i = 0; i < bytes; ++i)
+    out[i] = static_cast<std::uint8_t>((first[i] * keep + second[i] * weight) >> 8);
 }
 
 }  // namespace
@@ -68,8 +69,10 @@ void crisp_scale(CrispScaler& scaler, const FrameBuffer& screen, const std::uint
   const int row_bytes = width * 4;
   for (int y = 0; y < scaler.height; ++y) {
     const ScaleTap tap = scaler.rows[y];
-    const auto* first = reinterpret_cast<const std::uint8_t*>(scaler.wide_rows.data() + static_cast<std::size_t>(tap.first) * width);
-    const auto* second = reinterpret_cast<const std::uint8_t*>(scaler.wide_rows.data() + static_cast<std::size_t>(tap.second) * width);
+    const auto* first = reinterpret_cast<const std::uint8_t*>(scaler.wide_rows.data() +
+                                                              static_cast<std::size_t>(tap.first) * width);
+    const auto* second = reinterpret_cast<const std::uint8_t*>(scaler.wide_rows.data() +
+                                                               static_cast<std::size_t>(tap.second) * width);
     std::uint8_t* out = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
     if (tap.weight == 0) {
       std::memcpy(out, first, row_bytes);  // inside a screen row: a plain copy

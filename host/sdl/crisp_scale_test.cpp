@@ -12,8 +12,8 @@ namespace {
 
 // The picture as a graphics processor makes it: nearest-neighbour prescale by the whole factor,
 // then a linear filter sampled at each output pixel's centre, edges clamped. One channel.
-double reference_sample(const FrameBuffer& screen, const std::uint32_t (&colours)[256], int width,
-                        int height, int x, int y, int shift) {
+double reference_sample(const FrameBuffer& screen, const std::uint32_t (&colours)[256], int width, int height,
+                        int x, int y, int shift) {
   const int factor = prescale_factor(width);
   const int texels_x = kScreenWidth * factor, texels_y = kScreenHeight * factor;
   const double u = std::max(0.0, (x + 0.5) * texels_x / width - 0.5);
@@ -33,8 +33,10 @@ struct Fixture {
   std::uint32_t colours[256];
   Fixture() {
     // Every pixel differs from its neighbours on all three channels, so edges show on any axis.
-    for (int p = 0; p < kScreenPixels; ++p) screen[p] = static_cast<std::uint8_t>((p * 37 + p / kScreenWidth * 11) & 0xFF);
-    for (int i = 0; i < 256; ++i) colours[i] = 0xFF000000u | (i * 0x010000u) | ((255 - i) * 0x0100u) | ((i * 7) & 0xFF);
+    for (int p = 0; p < kScreenPixels; ++p)
+      screen[p] = static_cast<std::uint8_t>((p * 37 + p / kScreenWidth * 11) & 0xFF);
+    for (int i = 0; i < 256; ++i)
+      colours[i] = 0xFF000000u | (i * 0x010000u) | ((255 - i) * 0x0100u) | ((i * 7) & 0xFF);
   }
 };
 
@@ -47,12 +49,14 @@ TEST(CrispScale, MatchesTheTwoStepTextureScale) {
     CrispScaler scaler;
     prepare_scaler(scaler, width, height);
     std::vector<std::uint32_t> picture(static_cast<std::size_t>(width) * height);
-    crisp_scale(scaler, fixture.screen, fixture.colours, reinterpret_cast<std::uint8_t*>(picture.data()), width * 4);
+    crisp_scale(scaler, fixture.screen, fixture.colours, reinterpret_cast<std::uint8_t*>(picture.data()),
+                width * 4);
     int worst = 0;
     for (int y = 0; y < height; y += 7) {
       for (int x = 0; x < width; x += 3) {
         for (const int shift : {0, 8, 16, 24}) {
-          const double expected = reference_sample(fixture.screen, fixture.colours, width, height, x, y, shift);
+          const double expected =
+              reference_sample(fixture.screen, fixture.colours, width, height, x, y, shift);
           const int actual = picture[static_cast<std::size_t>(y) * width + x] >> shift & 0xFF;
           worst = std::max(worst, static_cast<int>(std::lround(std::fabs(actual - expected))));
         }

@@ -23,9 +23,10 @@ namespace {
 constexpr std::uint8_t kEscapeDown = 0x01;
 
 FrameBuffer screen;
-std::uint8_t dac[256 * 3];  // 6-bit components as written through the palette port
-int dac_position = 0;       // component index into dac
-std::uint32_t colours[256];  // dac expanded to ARGB8888, what the screen is shown in
+std::uint8_t dac[256 * 3];                 // 6-bit components as written through the palette port
+int dac_position = 0;                      // component index into dac
+std::uint32_t colours[256];                // dac expanded to 8 bits a channel, in colour_format
+SDL_PixelFormat* colour_format = nullptr;  // the pixels of the texture or of the window's surface
 std::uint8_t keyboard_port = 0;
 bool quit_requested = false;
 volatile std::sig_atomic_t quit_signalled = 0;
@@ -43,8 +44,8 @@ CrispScaler scaler;
 
 void request_quit(int) { quit_signalled = 1; }
 
-[[noreturn]] __attribute__((format(printf, 2, 3))) void fail_to_open(const char* program,
-                                                                     const char* reason, ...) {
+[[noreturn]] __attribute__((format(printf, 2, 3))) void fail_to_open(const char* program, const char* reason,
+                                                                     ...) {
   std::fprintf(stderr, "%s: cannot open a window: ", program);
   va_list arguments;
   va_start(arguments, reason);
@@ -55,16 +56,23 @@ void request_quit(int) { quit_signalled = 1; }
 }
 
 // Six DAC bits to eight, spreading the top bits into the bottom so 63 becomes 255.
-std::uint32_t expand(std::uint8_t component) { return (component << 2) | (component >> 4); }
+std::uint8_t expand(std::uint8_t component) {
+  return static_cast<std::uint8_t>((component << 2) | (component >> 4));
+}
 
 void reset_palette() {
   std::memset(dac, 0, sizeof dac);
   dac_position = 0;
-  for (std::uint32_t& colour : colours) colour = 0xFF000000u;
+  for (std::uint32_t& colour : colours) colour = SDL_MapRGB(colour_format, 0, 0, 0);
+}
+
+// The processor scale mixes pixels byte by byte: four 8-bit channels, whatever their order.
+bool has_four_byte_channels(Uint32 format) {
+  return SDL_PIXELTYPE(format) == SDL_PIXELTYPE_PACKED32 && SDL_PIXELLAYOUT(format) == SDL_PACKEDLAYOUT_8888;
 }
 
 bool make_prescaled(int factor) {
-  if (max_texture_width > 0) factor = std::min(factor, max_texture_width / kScreenWidth);
+  if (max_texture_width > 0) factor = std::max(1, std::min(factor, max_texture_width / kScreenWidth));
   if (factor == prescaled_factor) return true;
   SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
                                            kScreenWidth * factor, kScreenHeight * factor);
@@ -103,20 +111,17 @@ void present_in_textures() {
 
 void present_in_surface() {
   SDL_Surface* surface = SDL_GetWindowSurface(window);
-  if (surface == nullptr || surface->format->BytesPerPixel != 4) return;
+  if (surface == nullptr || surface->format->format != colour_format->format) return;
   const PictureRect picture = letterbox(surface->w, surface->h);
   if (picture.width != scaler.width || picture.height != scaler.height)
     prepare_scaler(scaler, picture.width, picture.height);
-  std::uint32_t surface_colours[256];
-  for (int i = 0; i < 256; ++i)
-    surface_colours[i] = SDL_MapRGB(surface->format, colours[i] >> 16 & 0xFF, colours[i] >> 8 & 0xFF, colours[i] & 0xFF);
   const LetterboxBars bars = letterbox_bars(surface->w, surface->h);
   const SDL_Rect bar_rects[2] = {{bars.first.x, bars.first.y, bars.first.width, bars.first.height},
                                  {bars.second.x, bars.second.y, bars.second.width, bars.second.height}};
   SDL_FillRects(surface, bar_rects, 2, SDL_MapRGB(surface->format, 0, 0, 0));
   if (SDL_LockSurface(surface) != 0) return;
   auto* origin = static_cast<std::uint8_t*>(surface->pixels) + picture.y * surface->pitch + picture.x * 4;
-  crisp_scale(scaler, screen, surface_colours, origin, surface->pitch);
+  crisp_scale(scaler, screen, colours, origin, surface->pitch);
   SDL_UnlockSurface(surface);
   SDL_UpdateWindowSurface(window);
 }
@@ -191,21 +196,29 @@ void close_presenter() {
   renderer = nullptr;
   prescaled_factor = 0;
   scaler = CrispScaler{};
+  if (colour_format != nullptr) SDL_FreeFormat(colour_format);
+  colour_format = nullptr;
 }
 
 // Textures where a graphics processor draws them, else the window's own surface.
 void open_presenter(const char* program) {
   renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-  if (renderer != nullptr && has_graphics_processor(renderer) && open_textures()) return;
+  if (renderer != nullptr && has_graphics_processor(renderer) && open_textures()) {
+    colour_format = SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888);
+    return;
+  }
   close_presenter();
   const SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (surface == nullptr) fail_to_open(program, "the window has no surface (%s)", SDL_GetError());
-  if (surface->format->BytesPerPixel != 4) fail_to_open(program, "the window's pixels are not 32-bit");
+  if (!has_four_byte_channels(surface->format->format))
+    fail_to_open(program, "the window's pixels (%s) are not four 8-bit channels",
+                 SDL_GetPixelFormatName(surface->format->format));
+  colour_format = SDL_AllocFormat(surface->format->format);
 }
 
 // Opens the SDL video subsystem or ends the process naming the reason.
 void start_video(const char* program) {
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM are handled below, like Esc
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");        // SIGINT and SIGTERM are handled below, like Esc
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // the window surface is the processor path
   const char* requested = std::getenv("SDL_VIDEODRIVER");
   const char* display = std::getenv("DISPLAY");
@@ -251,8 +264,8 @@ void palette_write(std::uint8_t value) {
   dac[dac_position] = value & 0x3F;  // the DAC keeps six bits
   const int entry = dac_position / 3;
   if (dac_position % 3 == 2) {  // the entry changes once its blue arrives
-    colours[entry] = 0xFF000000u | expand(dac[entry * 3]) << 16 | expand(dac[entry * 3 + 1]) << 8 |
-                     expand(dac[entry * 3 + 2]);
+    colours[entry] = SDL_MapRGB(colour_format, expand(dac[entry * 3]), expand(dac[entry * 3 + 1]),
+                                expand(dac[entry * 3 + 2]));
   }
   dac_position = (dac_position + 1) % static_cast<int>(sizeof dac);
 }

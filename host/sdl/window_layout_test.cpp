@@ -22,12 +22,11 @@ TEST(WindowLayout, LetterboxIsTheLargestCentred4By3Picture) {
     int width, height;
     PictureRect picture;
   } cases[] = {
-      {1280, 960, {0, 0, 1280, 960}},    // exactly 4:3
-      {1600, 960, {160, 0, 1280, 960}},  // wide: bars left and right
-      {1280, 1200, {0, 120, 1280, 960}}, // tall: bars above and below
-      {1001, 750, {0, 0, 1000, 750}},    // one spare column goes to the right
-      {321, 200, {27, 0, 266, 200}},
-      {3840, 2160, {480, 0, 2880, 2160}},
+      {1280, 960, {0, 0, 1280, 960}},     // exactly 4:3
+      {1600, 960, {160, 0, 1280, 960}},   // wide: bars left and right
+      {1280, 1200, {0, 120, 1280, 960}},  // tall: bars above and below
+      {1001, 750, {0, 0, 1000, 750}},     // one spare column goes to the right
+      {321, 200, {27, 0, 266, 200}},     {3840, 2160, {480, 0, 2880, 2160}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);

@@ -2,13 +2,12 @@
 // floating-point check, the failed map request and the missing window, judged by what reaches
 // standard output, standard error and the exit code.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
@@ -31,8 +30,8 @@ using Variables = std::vector<std::pair<std::string, std::string>>;
 // The variables that choose a display, a video driver or the unit's presence are dropped from
 // this process's environment, then `extra` is added.
 std::vector<std::string> child_environment(const Variables& extra) {
-  const char* dropped[] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "87", "LD_PRELOAD",
-                           "BUMPFX_FAIL_MAP_REQUEST"};
+  const char* dropped[] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+                           "87",      "LD_PRELOAD",      "BUMPFX_FAIL_MAP_REQUEST"};
   std::vector<std::string> variables;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string variable = *entry;
@@ -116,12 +115,13 @@ TEST(Coprocessor, TheVariable87DecidesAndOtherwiseTheProbeFindsTheUnit) {
     const char* value;  // nullptr: unset
     bool present;
   } cases[] = {
-      {nullptr, true}, {"Y", true},  {"y", true},  {"Yes", true}, {"yN", true},
-      {"", false},     {"N", false}, {"n", false}, {"1", false},  {" Y", false}, {"x", false},
+      {nullptr, true}, {"Y", true},  {"y", true},  {"Yes", true}, {"yN", true}, {"", false},
+      {"N", false},    {"n", false}, {"1", false}, {" Y", false}, {"x", false},
   };
   for (const char* program : kPrograms) {
     for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(program) + " with 87=" + (c.value ? "\"" + std::string(c.value) + "\"" : "unset"));
+      SCOPED_TRACE(std::string(program) +
+                   " with 87=" + (c.value ? "\"" + std::string(c.value) + "\"" : "unset"));
       const Outcome outcome = c.value ? run(program, {{"87", c.value}}) : run(program);
       if (c.present) {
         expect_no_window(outcome, program, kNoDisplay);
@@ -143,7 +143,8 @@ TEST(NoWindow, OneLineNamesTheReasonAndTheExitCodeIsOne) {
       {{{"DISPLAY", ":98765"}}, "the display cannot be opened (DISPLAY=:98765, WAYLAND_DISPLAY=unset)"},
       {{{"SDL_VIDEODRIVER", "dummy"}}, "the video driver \"dummy\" shows nothing"},
       {{{"SDL_VIDEODRIVER", "offscreen"}}, "the video driver \"offscreen\" shows nothing"},
-      {{{"SDL_VIDEODRIVER", "nonesuch"}}, "the video driver \"nonesuch\" cannot start (nonesuch not available)"},
+      {{{"SDL_VIDEODRIVER", "nonesuch"}},
+       "the video driver \"nonesuch\" cannot start (nonesuch not available)"},
   };
   for (const char* program : kPrograms) {
     for (const auto& c : cases) {
