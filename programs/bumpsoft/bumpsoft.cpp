@@ -10,29 +10,29 @@
 namespace bumpsoft {
 namespace {
 
-SlopeMap* slopes;
-LightMap* light;
-HeightMap* heights;
+SlopeMap* slope_map;
+LightMap* light_map;
+HeightMap* height_map;
 AngleAccumulator angle;
 
 void build() {
-  slopes = static_cast<SlopeMap*>(obtain_map());
-  light = static_cast<LightMap*>(obtain_map());
+  slope_map = static_cast<SlopeMap*>(obtain_map());
+  light_map = static_cast<LightMap*>(obtain_map());
 
-  heights = static_cast<HeightMap*>(obtain_map());
-  clear_heights(*heights);
-  stamp_logo(*heights, 2, 150);  // on flat ground every raised pixel is exactly 150
-  for (int pass = 0; pass < 10; ++pass) smooth_pass(*heights);
-  slope_diagonal(*heights, *slopes);
+  height_map = static_cast<HeightMap*>(obtain_map());
+  clear_heights(*height_map);
+  stamp_logo(*height_map, 2, 150);  // on flat ground every raised pixel is exactly 150
+  for (int pass = 0; pass < 10; ++pass) smooth_pass(*height_map);
+  slope_diagonal(*height_map, *slope_map);
 
-  build_light_map(*light);
+  build_light_map(*light_map);
 }
 
 void reset_angles() { angle = {}; }
 
 void frame() {
   const LightPosition position = soft_light(angle);
-  render_linear(frame_buffer(), *light, *slopes, position.offset);
+  render_linear(frame_buffer(), *light_map, *slope_map, position.offset);
 }
 
 // The light position of a skipped frame is never used: only the angle moves on.
@@ -62,6 +62,6 @@ void render_linear_reference(FrameBuffer& screen, const LightMap& light, const S
 
 const EffectProgram program = {"bumpsoft", build, reset_angles, frame, skip_frame};
 
-Maps built_maps() { return {slopes, light, heights}; }
+Maps built_maps() { return {slope_map, light_map, height_map}; }
 
 }  // namespace bumpsoft
