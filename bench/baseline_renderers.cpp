@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
+#include "core/render_sweep_fast.h"
 
 void render_sweep_baseline(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
                            const SlopeMap& slopes_y, const RowOffsetTable& rows,
@@ -43,25 +41,12 @@ void render_linear_baseline(FrameBuffer& screen, const LightMap& light, const Sl
 __attribute__((target("avx2"))) void render_sweep_hardware_gather(
     FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x, const SlopeMap& slopes_y,
     const RowOffsetTable&, LightPosition position) {
-  const __m256i lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const __m256i low_byte = _mm256_set1_epi32(0xFF);
   for (int y = 1; y < kScreenHeight; ++y) {
-    const __m256i row = _mm256_set1_epi16(static_cast<short>(position.ly + y));
     for (int step = 1; step < kScreenWidth; step += 16) {
       const int x = std::min(step, kScreenWidth - 16);
       const int p = y * kScreenWidth + x;
-      const __m256i gx =
-          _mm256_cvtepi8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(slopes_x + p)));
-      const __m256i gy =
-          _mm256_cvtepi8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(slopes_y + p)));
-      const __m256i u = _mm256_add_epi16(
-          _mm256_add_epi16(_mm256_set1_epi16(static_cast<short>(position.lx + x)), lane), gx);
-      const __m256i v = _mm256_add_epi16(row, gy);
-      const __m256i beyond = _mm256_or_si256(_mm256_subs_epu16(u, _mm256_set1_epi16(319)),
-                                             _mm256_subs_epu16(v, _mm256_set1_epi16(199)));
-      const __m256i inside = _mm256_cmpeq_epi16(beyond, _mm256_setzero_si256());
-      const __m256i index = _mm256_and_si256(
-          inside, _mm256_add_epi16(_mm256_mullo_epi16(v, _mm256_set1_epi16(320)), u));
+      const auto [index, inside] = sweep_step_avx2(slopes_x, slopes_y, position, x, y);
       const __m128i mask =
           _mm_packs_epi16(_mm256_castsi256_si128(inside), _mm256_extracti128_si256(inside, 1));
       if (_mm_movemask_epi8(mask) == 0) {  // skips clipped steps as the real renderer does

@@ -57,30 +57,14 @@ __attribute__((target("avx2"))) void render_sweep_avx2(FrameBuffer& screen, cons
                                                        const SlopeMap& slopes_y,
                                                        const RowOffsetTable&,
                                                        LightPosition position) {
-  const __m256i lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m256i last_column = _mm256_set1_epi16(kLastColumn);
-  const __m256i last_row = _mm256_set1_epi16(kLastRow);
   for (int y = 1; y < kScreenHeight; ++y) {
-    const __m256i row = _mm256_set1_epi16(static_cast<short>(position.ly + y));
     for (int step = 1; step < kScreenWidth; step += kLightStep) {
       const int x = std::min(step, kLastStep);
-      const int p = y * kScreenWidth + x;
-      const __m256i gx =
-          _mm256_cvtepi8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(slopes_x + p)));
-      const __m256i gy =
-          _mm256_cvtepi8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(slopes_y + p)));
-      const __m256i u = _mm256_add_epi16(
-          _mm256_add_epi16(_mm256_set1_epi16(static_cast<short>(position.lx + x)), lane), gx);
-      const __m256i v = _mm256_add_epi16(row, gy);
-      const __m256i beyond =
-          _mm256_or_si256(_mm256_subs_epu16(u, last_column), _mm256_subs_epu16(v, last_row));
-      const __m256i inside = _mm256_cmpeq_epi16(beyond, _mm256_setzero_si256());
-      const __m256i index = _mm256_and_si256(
-          inside, _mm256_add_epi16(_mm256_mullo_epi16(v, _mm256_set1_epi16(kScreenWidth)), u));
+      const SweepStepAvx2 s = sweep_step_avx2(slopes_x, slopes_y, position, x, y);
       store_light_step(
-          screen, p, light,
-          _mm_packs_epi16(_mm256_castsi256_si128(inside), _mm256_extracti128_si256(inside, 1)),
-          _mm256_castsi256_si128(index), _mm256_extracti128_si256(index, 1));
+          screen, y * kScreenWidth + x, light,
+          _mm_packs_epi16(_mm256_castsi256_si128(s.inside), _mm256_extracti128_si256(s.inside, 1)),
+          _mm256_castsi256_si128(s.index), _mm256_extracti128_si256(s.index, 1));
     }
   }
 }
