@@ -18,6 +18,7 @@
 #include "core/program_frame.h"
 #include "core/render_sweep_fast.h"
 #include "host/memory/memory_host.h"
+#include "host/palette_dac.h"
 #include "programs/bumpdiag/bumpdiag.h"
 #include "programs/bumpsoft/bumpsoft.h"
 #include "programs/bumpsoft/render_linear_fast.h"
@@ -169,12 +170,9 @@ void ramp_colours(std::uint32_t (&colours)[256]) {
   set_graphics_mode("bench");
   load_ramp();
   const memory_host::Palette& dac = memory_host::palette();
-  const auto expand = [](std::uint8_t c) {
-    return static_cast<std::uint32_t>((c << 2) | (c >> 4));
-  };
   for (int i = 0; i < 256; ++i) {
-    colours[i] = 0xFF000000u | expand(dac[i * 3]) << 16 | expand(dac[i * 3 + 1]) << 8 |
-                 expand(dac[i * 3 + 2]);
+    colours[i] = 0xFF000000u | std::uint32_t{widen_component(dac[i * 3])} << 16 |
+                 std::uint32_t{widen_component(dac[i * 3 + 1])} << 8 | widen_component(dac[i * 3 + 2]);
   }
 }
 

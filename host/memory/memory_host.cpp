@@ -16,8 +16,7 @@ struct KeyEvent {
 Mode current_mode = Mode::kText;
 const char* current_name = "";
 FrameBuffer screen_bytes;
-Palette dac;
-int dac_position = 0;  // component index into dac
+PaletteDac dac;
 std::uint8_t port = 0;
 long tests = 0;
 std::vector<KeyEvent> script;
@@ -29,8 +28,7 @@ void reset() {
   current_mode = Mode::kText;
   current_name = "";
   std::memset(screen_bytes, 0, sizeof screen_bytes);
-  dac.fill(0);
-  dac_position = 0;
+  reset_dac(dac);
   port = 0;
   tests = 0;
   script.clear();
@@ -49,7 +47,7 @@ const char* program_name() { return current_name; }
 const FrameBuffer& screen() { return screen_bytes; }
 long escape_tests() { return tests; }
 std::uint8_t keyboard_port() { return port; }
-const Palette& palette() { return dac; }
+const Palette& palette() { return dac.components; }
 
 }  // namespace memory_host
 
@@ -59,16 +57,12 @@ void set_graphics_mode(const char* name) {
   current_mode = Mode::kGraphics;
   current_name = name;
   std::memset(screen_bytes, 0, sizeof screen_bytes);
-  dac.fill(0);
-  dac_position = 0;
+  reset_dac(dac);
 }
 
-void palette_begin(std::uint8_t index) { dac_position = index * 3; }
+void palette_begin(std::uint8_t index) { dac_begin(dac, index); }
 
-void palette_write(std::uint8_t value) {
-  dac[dac_position] = value & 0x3F;  // the DAC keeps six bits
-  dac_position = (dac_position + 1) % static_cast<int>(dac.size());
-}
+void palette_write(std::uint8_t value) { dac_write(dac, value); }
 
 FrameBuffer& frame_buffer() { return screen_bytes; }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/screen_map.h"
+#include "host/palette_dac.h"
 
 namespace memory_host {
 
@@ -32,7 +33,7 @@ long escape_tests();               // escape_pressed calls so far
 std::uint8_t keyboard_port();      // the latest key event
 
 // 256 entries of red, green, blue in 6-bit units, as written through the palette port.
-using Palette = std::array<std::uint8_t, 256 * 3>;
+using Palette = decltype(PaletteDac::components);
 const Palette& palette();
 
 }  // namespace memory_host

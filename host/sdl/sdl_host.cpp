@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "core/display_port.h"
+#include "host/palette_dac.h"
 #include "host/sdl/crisp_scale.h"
 #include "host/sdl/frame_pace.h"
 #include "host/sdl/scan_codes.h"
@@ -23,8 +24,7 @@ namespace {
 constexpr std::uint8_t kEscapeDown = 0x01;
 
 FrameBuffer screen;
-std::uint8_t dac[256 * 3];                 // 6-bit components as written through the palette port
-int dac_position = 0;                      // component index into dac
+PaletteDac dac;
 std::uint32_t colours[256];                // dac expanded to 8 bits a channel, in colour_format
 SDL_PixelFormat* colour_format = nullptr;  // the pixels of the texture or of the window's surface
 std::uint8_t keyboard_port = 0;
@@ -55,14 +55,8 @@ void request_quit(int) { quit_signalled = 1; }
   terminate(1);
 }
 
-// Six DAC bits to eight, spreading the top bits into the bottom so 63 becomes 255.
-std::uint8_t expand(std::uint8_t component) {
-  return static_cast<std::uint8_t>((component << 2) | (component >> 4));
-}
-
 void reset_palette() {
-  std::memset(dac, 0, sizeof dac);
-  dac_position = 0;
+  reset_dac(dac);
   for (std::uint32_t& colour : colours) colour = SDL_MapRGB(colour_format, 0, 0, 0);
 }
 
@@ -258,16 +252,13 @@ void set_graphics_mode(const char* program_name) {
   start_pace(pace, HostClock::now());
 }
 
-void palette_begin(std::uint8_t index) { dac_position = index * 3; }
+void palette_begin(std::uint8_t index) { dac_begin(dac, index); }
 
 void palette_write(std::uint8_t value) {
-  dac[dac_position] = value & 0x3F;  // the DAC keeps six bits
-  const int entry = dac_position / 3;
-  if (dac_position % 3 == 2) {  // the entry changes once its blue arrives
-    colours[entry] = SDL_MapRGB(colour_format, expand(dac[entry * 3]), expand(dac[entry * 3 + 1]),
-                                expand(dac[entry * 3 + 2]));
-  }
-  dac_position = (dac_position + 1) % static_cast<int>(sizeof dac);
+  const int entry = dac_write(dac, value);
+  if (entry < 0) return;  // the entry changes once its blue arrives
+  const Colour8 colour = entry_colour(dac, entry);
+  colours[entry] = SDL_MapRGB(colour_format, colour.red, colour.green, colour.blue);
 }
 
 FrameBuffer& frame_buffer() { return screen; }

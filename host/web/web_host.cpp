@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/display_port.h"
+#include "host/palette_dac.h"
 
 // The core counts a failed map request's location from the executable's first byte, a symbol
 // only ELF linkers place. A wasm module has no load address, so this stands in at the start of
@@ -20,14 +21,10 @@ namespace {
 constexpr std::uint8_t kEscapeDown = 0x01;
 
 FrameBuffer screen;
-std::uint8_t dac[256 * 3];           // 6-bit components as written through the palette port
-int dac_position = 0;                // component index into dac
+PaletteDac dac;
 std::uint32_t colours[256];          // dac expanded to 8 bits, bytes in canvas order R, G, B, A
 std::uint32_t canvas_pixels[kScreenPixels];  // the screen through the colour table
 std::uint8_t keyboard_port = 0;
-
-// Six DAC bits to eight, spreading the top bits into the bottom so 63 becomes 255.
-std::uint32_t expand(std::uint8_t component) { return (component << 2) | (component >> 4); }
 
 std::uint32_t opaque_black() { return 0xFF000000u; }
 
@@ -54,24 +51,21 @@ EM_ASYNC_JS(void, page_end_run, (int code), {
 
 void set_graphics_mode(const char* program_name) {
   std::memset(screen, 0, sizeof screen);
-  std::memset(dac, 0, sizeof dac);
-  dac_position = 0;
+  reset_dac(dac);
   for (std::uint32_t& colour : colours) colour = opaque_black();
   present();
   keyboard_port = 0;
   page_show_graphics(program_name, canvas_pixels);
 }
 
-void palette_begin(std::uint8_t index) { dac_position = index * 3; }
+void palette_begin(std::uint8_t index) { dac_begin(dac, index); }
 
 void palette_write(std::uint8_t value) {
-  dac[dac_position] = value & 0x3F;  // the DAC keeps six bits
-  const int entry = dac_position / 3;
-  if (dac_position % 3 == 2) {  // the entry changes once its blue arrives
-    colours[entry] = opaque_black() | expand(dac[entry * 3 + 2]) << 16 | expand(dac[entry * 3 + 1]) << 8 |
-                     expand(dac[entry * 3]);
-  }
-  dac_position = (dac_position + 1) % static_cast<int>(sizeof dac);
+  const int entry = dac_write(dac, value);
+  if (entry < 0) return;  // the entry changes once its blue arrives
+  const Colour8 colour = entry_colour(dac, entry);
+  colours[entry] = opaque_black() | std::uint32_t{colour.blue} << 16 |
+                   std::uint32_t{colour.green} << 8 | colour.red;
 }
 
 FrameBuffer& frame_buffer() { return screen; }

@@ -5,10 +5,12 @@
 
 #include <cstring>
 
+#include "host/palette_dac.h"
+
 ImagePalette expand_palette(const memory_host::Palette& dac) {
   ImagePalette colours{};
   for (std::size_t i = 0; i < dac.size(); ++i) {
-    colours[i] = static_cast<std::uint8_t>((dac[i] << 2) | (dac[i] >> 4));
+    colours[i] = widen_component(dac[i]);
   }
   return colours;
 }

@@ -15,7 +15,7 @@
 // 256 entries of red, green, blue in 8-bit units.
 using ImagePalette = std::array<std::uint8_t, 256 * 3>;
 
-// 6-bit DAC components widened so that 0 stays 0 and 63 becomes 255: (v << 2) | (v >> 4).
+// The DAC's 6-bit components, each widened to 8 bits as the window shows them.
 ImagePalette expand_palette(const memory_host::Palette& dac);
 
 // Binary P5, 320x200, maxval 255: the frame's bytes as grey levels.

@@ -1,0 +1,41 @@
+// The palette DAC every host stands in for: 256 entries of red, green and blue in 6-bit units, and
+// a write index that moves to the next component after every write, to the next entry after its
+// blue. Each host keeps one and feeds palette_begin/palette_write into it; hosts that show
+// colours widen the components to 8 bits with widen_component.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+struct PaletteDac {
+  std::array<std::uint8_t, 256 * 3> components{};  // red, green, blue of entry i at 3i, 3i+1, 3i+2
+  int position = 0;                                // component index of the next write
+};
+
+struct Colour8 {
+  std::uint8_t red, green, blue;
+};
+
+// All entries black, writing from entry 0: the state after a mode switch.
+inline void reset_dac(PaletteDac& dac) { dac = PaletteDac{}; }
+
+inline void dac_begin(PaletteDac& dac, std::uint8_t index) { dac.position = index * 3; }
+
+// Stores one component (the DAC keeps six bits) and returns the entry whose blue this write was,
+// whose colour is then complete, or -1.
+inline int dac_write(PaletteDac& dac, std::uint8_t value) {
+  const int written = dac.position;
+  dac.components[written] = value & 0x3F;
+  dac.position = (written + 1) % static_cast<int>(dac.components.size());
+  return written % 3 == 2 ? written / 3 : -1;
+}
+
+// Six DAC bits to eight, spreading the top bits into the bottom so 0 stays 0 and 63 becomes 255.
+constexpr std::uint8_t widen_component(std::uint8_t component) {
+  return static_cast<std::uint8_t>((component << 2) | (component >> 4));
+}
+
+inline Colour8 entry_colour(const PaletteDac& dac, int entry) {
+  return {widen_component(dac.components[entry * 3]), widen_component(dac.components[entry * 3 + 1]),
+          widen_component(dac.components[entry * 3 + 2])};
+}
