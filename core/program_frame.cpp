@@ -139,12 +139,16 @@ void require_coprocessor() {
   terminate(255);
 }
 
-void run_effect(const EffectProgram& program) {
+void start_effect(const EffectProgram& program) {
   require_coprocessor();
   program.build();
   set_graphics_mode(program.name);
   load_ramp();
   program.reset_angles();
+}
+
+void run_effect(const EffectProgram& program) {
+  start_effect(program);
   while (!escape_pressed()) program.frame();
   set_text_mode();
   terminate(0);

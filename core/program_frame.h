@@ -102,5 +102,9 @@ struct EffectProgram {
   void (*skip_frame)();    // advance the light path exactly as frame() does, drawing nothing
 };
 
-// Coprocessor check, build, graphics mode, ramp, angles to 0, frames until Esc, text mode, exit 0.
+// Everything before the frame loop: coprocessor check, build, graphics mode, ramp, angles to 0.
+// Called by run_effect, and by bumpshot to start a program off-screen.
+void start_effect(const EffectProgram& program);
+
+// start_effect, then frames until Esc, text mode, exit 0.
 [[noreturn]] void run_effect(const EffectProgram& program);

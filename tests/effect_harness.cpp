@@ -2,8 +2,6 @@
 
 #include <array>
 
-#include "core/display_port.h"
-#include "core/light_spot.h"
 #include "host/memory/memory_host.h"
 
 namespace {
@@ -32,10 +30,7 @@ int map_requests() { return requests; }
 void start_in_memory(const EffectProgram& program) {
   memory_host::reset();
   reset_map_pool();
-  program.build();
-  set_graphics_mode(program.name);
-  load_ramp();
-  program.reset_angles();
+  start_effect(program);
 }
 
 void draw_frame(const EffectProgram& program, long frame) {

@@ -9,8 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/display_port.h"
-#include "core/light_spot.h"
 #include "core/program_frame.h"
 #include "host/memory/memory_host.h"
 #include "programs/bumpdiag/bumpdiag.h"
@@ -142,14 +140,10 @@ bool parse_request(int argc, const char* const* argv, CaptureRequest& request, s
          parse_format(argv[3], request, error);
 }
 
-// The program's own start-up, then its frames; exactly what run_effect does before its loop.
+// The program's own start-up, as in the window, then its frames.
 bool capture(const CaptureRequest& request, std::FILE* stream) {
   const EffectProgram& program = *request.program;
-  require_coprocessor();
-  program.build();
-  set_graphics_mode(program.name);
-  load_ramp();
-  program.reset_angles();
+  start_effect(program);
   for (std::int64_t i = 0; i < request.first; ++i) program.skip_frame();
   const ImagePalette palette = expand_palette(memory_host::palette());
   const auto draw_next = [&program]() -> const FrameBuffer& {
