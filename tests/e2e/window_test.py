@@ -193,11 +193,12 @@ class Harness:
             if child.poll() is not None:
                 raise Failure(f"{self.name} ended before its window appeared: "
                               f"{child.stderr.read().decode(errors='replace').strip()}")
-            return self.xdotool("search", "--onlyvisible", "--name", f"^{self.name}$")
-        windows = wait_for(found, 10)
-        check(windows, f"no window titled {self.name} within 10 s")
-        window = windows.split()[0]
-        check(self.xdotool("getwindowname", window) == self.name, "window title is not the program's name")
+            # Only this child's windows: the window of the case before may still be on its way out.
+            listed = self.xdotool("search", "--onlyvisible", "--pid", str(child.pid)) or ""
+            titled = [w for w in listed.split() if self.xdotool("getwindowname", w) == self.name]
+            return titled[0] if titled else None
+        window = wait_for(found, 10)
+        check(window, f"no window titled {self.name} within 10 s")
         return window
 
     def geometry(self, window):
