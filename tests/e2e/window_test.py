@@ -231,16 +231,20 @@ class Harness:
 
     def captured_frames(self, last):
         """bumpshot's frames 0 to `last`, drawn by the memory host, as 320x200 RGB bytes each."""
-        if len(self.frames) <= last:
+        first = len(self.frames)
+        if first <= last:
+            # Only the frames not captured yet: a slow machine makes `last` large, and decoding
+            # every frame again for each screenshot would make it slower still.
             gif = os.path.join(self.scratch, "frames.gif")
             rgb = os.path.join(self.scratch, "frames.rgb")
-            subprocess.run([self.bumpshot, self.name, f"0-{last}", gif], check=True, timeout=60)
-            subprocess.run(["convert", gif, "-coalesce", "-depth", "8", f"rgb:{rgb}"], check=True, timeout=60)
+            subprocess.run([self.bumpshot, self.name, f"{first}-{last}", gif], check=True, timeout=60)
+            # Every frame of the animation covers the whole screen, so no coalescing is needed.
+            subprocess.run(["convert", gif, "-depth", "8", f"rgb:{rgb}"], check=True, timeout=60)
             with open(rgb, "rb") as frames:
                 data = frames.read()
             size = SCREEN_W * SCREEN_H * 3
-            self.frames = [data[i:i + size] for i in range(0, len(data), size)]
-            check(len(self.frames) == last + 1, "bumpshot gave the wrong number of frames")
+            check(len(data) == (last + 1 - first) * size, "bumpshot gave the wrong number of frames")
+            self.frames += [data[i:i + size] for i in range(0, len(data), size)]
         return self.frames
 
     @staticmethod
@@ -336,7 +340,8 @@ class Harness:
         check(child.poll() is None, f"{self.name} stopped after ordinary keys (exit {child.returncode})")
         cpu = self.cpu_share(child, 3.0)
         print(f"{self.name}: {cpu:.3f} of one core over 3 s while running")
-        check(cpu < 0.35, f"{self.name} uses {cpu:.2f} of a core: it does not sleep between frames")
+        # Idle it reads about 0.12; a program that spins reads close to 1.
+        check(cpu < 0.5, f"{self.name} uses {cpu:.2f} of a core: it does not sleep between frames")
         second = self.check_picture(child, window, (1280, 960))
         check(second > first, f"the picture did not move on (frame {first}, then {second})")
         self.xdotool("keydown", "Escape")
