@@ -109,7 +109,7 @@ const dispatchKeysAtOnce = (page, events) =>
 // ---- tests ----
 
 const tests = [];
-const test = (name, body) => tests.push({ name, body });
+const test = (name, body, timeoutMs = kTestTimeoutMs) => tests.push({ name, body, timeoutMs });
 
 for (const program of kPrograms) {
   test(`${program}: the canvas shows bumpshot's frame for the frame number the page reports`, async (context) => {
@@ -300,7 +300,7 @@ test("the light path of the WebAssembly build matches the native build line for 
   const differing = native.findIndex((line, i) => line !== wasm[i]);
   check(differing === -1 && native.length === wasm.length,
         `line ${differing + 1}: native "${native[differing]}", wasm "${wasm[differing]}"`);
-});
+}, kLightCheckTimeoutMs);  // bounded by the checks themselves: quad long double runs in software there
 
 let browser = null;
 let passed = 0;
@@ -315,12 +315,12 @@ process.once("SIGTERM", stopOnSignal);
 
 try {
   browser = await launchChromium();
-  for (const { name, body } of tests) {
+  for (const { name, body, timeoutMs } of tests) {
     const context = await browser.newContext({ viewport: { width: 960, height: 600 } });
     let timer;
     try {
       await Promise.race([body(context), new Promise((_, reject) => {
-        timer = setTimeout(() => reject(new Error(`no result within ${kTestTimeoutMs / 1000} s`)), kTestTimeoutMs);
+        timer = setTimeout(() => reject(new Error(`no result within ${timeoutMs / 1000} s`)), timeoutMs);
       })]);
       passed += 1;
       console.log(`ok   ${name}`);
