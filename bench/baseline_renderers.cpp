@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "core/render_sweep_fast.h"
+#include "core/cpu_features.h"
+#include "core/render_sweep.h"
 
 void render_sweep_baseline(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
                            const SlopeMap& slopes_y, const RowOffsetTable& rows,
@@ -36,9 +37,9 @@ void render_linear_baseline(FrameBuffer& screen, const LightMap& light, const Sl
   }
 }
 
-#if defined(__x86_64__)
+#if BUMPFX_X86_64
 
-__attribute__((target("avx2"))) void render_sweep_hardware_gather(
+BUMPFX_TARGET_AVX2 void render_sweep_hardware_gather(
     FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x, const SlopeMap& slopes_y,
     const RowOffsetTable&, LightPosition position) {
   const __m256i low_byte = _mm256_set1_epi32(0xFF);

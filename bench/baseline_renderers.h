@@ -5,8 +5,9 @@
 
 #include <cstdint>
 
-#include "core/program_frame.h"
+#include "core/compat.h"
 #include "core/screen_map.h"
+#include "core/sweep_light.h"
 
 void render_sweep_baseline(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
                            const SlopeMap& slopes_y, const RowOffsetTable& rows,
@@ -15,7 +16,7 @@ void render_sweep_baseline(FrameBuffer& screen, const LightMap& light, const Slo
 void render_linear_baseline(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes,
                             std::int32_t offset);
 
-#if defined(__x86_64__)
+#if BUMPFX_X86_64
 // render_sweep with AVX2 hardware gathers for the look-ups, to show what they cost next to the
 // scalar loads the real renderer uses. Call only when cpu_has_avx2().
 void render_sweep_hardware_gather(FrameBuffer& screen, const LightMap& light,

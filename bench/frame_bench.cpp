@@ -15,15 +15,17 @@
 #include "bench/baseline_renderers.h"
 #include "core/display_port.h"
 #include "core/light_spot.h"
-#include "core/program_frame.h"
-#include "core/render_sweep_fast.h"
+#include "core/effect.h"
+#include "core/sweep_light.h"
+#include "core/cpu_features.h"
+#include "core/render_sweep.h"
 #include "host/memory/memory_host.h"
 #include "host/palette_dac.h"
 #include "programs/bumpdiag/bumpdiag.h"
 #include "programs/bumpsoft/bumpsoft.h"
-#include "programs/bumpsoft/render_linear_fast.h"
+#include "programs/bumpsoft/render_linear.h"
 #include "programs/bumpxy/bumpxy.h"
-#include "tests/effect_harness.h"
+#include "host/memory/map_pool.h"
 
 namespace {
 
@@ -131,10 +133,17 @@ void time_frames(benchmark::State& state, const Program& program, Renderer rende
 std::vector<Variant<SweepRenderer>> sweep_variants() {
   std::vector<Variant<SweepRenderer>> variants = {{"baseline", render_sweep_baseline},
                                                   {"reference", render_sweep_reference}};
-#if defined(__x86_64__)
-  variants.push_back({"sse2", render_sweep_sse2});
+#if BUMPFX_X86_64
+  // The twins take no row table: their index is computed in the lanes.
+  variants.push_back({"sse2", [](FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
+                                 const SlopeMap& slopes_y, const RowOffsetTable&, LightPosition position) {
+                        render_sweep_sse2(screen, light, slopes_x, slopes_y, position);
+                      }});
   if (cpu_has_avx2()) {
-    variants.push_back({"avx2", render_sweep_avx2});
+    variants.push_back({"avx2", [](FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
+                                   const SlopeMap& slopes_y, const RowOffsetTable&, LightPosition position) {
+                          render_sweep_avx2(screen, light, slopes_x, slopes_y, position);
+                        }});
     variants.push_back({"avx2_hardware_gather", render_sweep_hardware_gather});
   }
 #endif
@@ -145,7 +154,7 @@ std::vector<Variant<SweepRenderer>> sweep_variants() {
 std::vector<Variant<LinearRenderer>> linear_variants() {
   std::vector<Variant<LinearRenderer>> variants = {
       {"baseline", render_linear_baseline}, {"reference", bumpsoft::render_linear_reference}};
-#if defined(__x86_64__)
+#if BUMPFX_X86_64
   variants.push_back({"sse2", bumpsoft::render_linear_sse2});
   if (cpu_has_avx2()) variants.push_back({"avx2", bumpsoft::render_linear_avx2});
 #endif
@@ -171,8 +180,8 @@ void ramp_colours(std::uint32_t (&colours)[256]) {
   load_ramp();
   const memory_host::Palette& dac = memory_host::palette();
   for (int i = 0; i < 256; ++i) {
-    colours[i] = 0xFF000000u | std::uint32_t{widen_component(dac[i * 3])} << 16 |
-                 std::uint32_t{widen_component(dac[i * 3 + 1])} << 8 | widen_component(dac[i * 3 + 2]);
+    colours[i] = 0xFF000000u | std::uint32_t{dac_to_8bit(dac[i * 3])} << 16 |
+                 std::uint32_t{dac_to_8bit(dac[i * 3 + 1])} << 8 | dac_to_8bit(dac[i * 3 + 2]);
   }
 }
 

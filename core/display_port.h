@@ -1,15 +1,17 @@
-// The seam between the effects and the machine: the screen, the palette, the keyboard and the
-// process exit. The core only calls these functions; each host (host/sdl for the desktop,
-// host/memory for tests and capture) defines them, and the host is chosen at link time.
+// The seam between the effects and the machine: the screen, the palette, the keyboard, the frame
+// clock and the process. The core reaches the machine only through these functions; each host
+// (host/sdl for the desktop, host/web for the browser, host/memory for tests and capture)
+// defines all of them, and exactly one host is linked into an executable.
 #pragma once
 
 #include <cstdint>
 
 #include "screen_map.h"
 
-// Called by run_effect once the maps are built. Shows a 320x200 screen of zeros, titled with the
-// program's name where the host has titles, and resets the palette to the host's default
-// (all black), so the ramp is loaded after it. A host that cannot show anything ends the process.
+// Called by start_effect once the maps are built. Shows a 320x200 screen of zeros, titled with
+// the program's name where the host has titles, and resets the palette to the host's default
+// (all black), so the ramp is loaded after it. A host that cannot show anything says why on
+// standard error and ends the process with exit code 1.
 void set_graphics_mode(const char* program_name);
 
 // Called by load_ramp: the next component written goes to palette entry `index`.
@@ -18,17 +20,40 @@ void palette_begin(std::uint8_t index);
 // Called by load_ramp: one 6-bit component (0 to 63); red, green, blue, then the next entry.
 void palette_write(std::uint8_t value);
 
-// The visible screen of the graphics mode; a byte stored there is the pixel's palette index.
-// Valid from set_graphics_mode until set_text_mode. Renderers write into it directly.
+// The screen of the graphics mode; a byte stored there is the pixel's palette index. Valid from
+// set_graphics_mode until set_text_mode. run_effect hands it to the program's frame step.
 FrameBuffer& frame_buffer();
 
-// Called by run_effect at the top of every frame. True exactly when the latest key event is Esc
-// going down (scan code 1). Never waits for a key and takes nothing out of a queue; a host may
-// show the finished frame and hold its pace here.
-bool escape_pressed();
+// Called by run_effect after every frame it draws: shows the finished frame, holds the effect
+// to the host's pace (sleeping, never spinning), and takes the key and window events that have
+// arrived, so read_keyboard_port and quit_requested answer for them.
+void present_frame();
 
-// Called by run_effect after Esc: leaves the graphics screen (the desktop host closes its window).
+// Called by run_effect after the graphics mode ends: back to text (the desktop host closes its
+// window, the browser page shows its text screen).
 void set_text_mode();
 
-// Called by run_effect and by the start-up failures: ends the process with `code`, writing nothing.
-[[noreturn]] void terminate(int code);
+// Called by run_effect at the top of every frame: the byte the keyboard data port holds, the PC
+// scan code of the latest key event (a release has bit 7 set). Never waits and takes nothing out
+// of a queue: the same byte comes back until another key event arrives.
+std::uint8_t read_keyboard_port();
+
+// Called by run_effect at the top of every frame: true once the desktop has asked the program to
+// end (its window closed, a signal to quit); such a request ends the run just as Esc does.
+bool quit_requested();
+
+// Called by the start-up checks: the value of environment variable `name`, or nullptr when the
+// variable is not set.
+const char* environment_variable(const char* name);
+
+// Called by the start-up failures: writes `text` to standard output as it is and flushes it.
+void write_standard_output(const char* text);
+
+// Called when a map request fails: the offset of `code_address` from the executable's load
+// address, stored in `offset`. Returns false, leaving `offset` alone, where the host has no load
+// address to count from (a WebAssembly module).
+bool code_offset(const void* code_address, std::uint32_t& offset);
+
+// Called by run_effect after set_text_mode and by the start-up failures: ends the process with
+// exit code `code`, writing nothing.
+[[noreturn]] void exit_process(int code);

@@ -3,7 +3,9 @@
 // fetched by scalar loads, which beat hardware gathers on the processors we measured (bench/).
 #pragma once
 
-#if defined(__x86_64__)
+#include "compat.h"
+
+#if BUMPFX_X86_64
 
 #include <emmintrin.h>
 
@@ -19,7 +21,7 @@ namespace light_gather_detail {
 
 // pinsrw takes its word straight from memory: one load and one insert per pixel.
 template <int kLane>
-__attribute__((always_inline)) inline __m128i insert_light(__m128i words, const LightMap& light,
+BUMPFX_ALWAYS_INLINE __m128i insert_light(__m128i words, const LightMap& light,
                                                            std::uint64_t four_indices) {
   std::uint16_t pair;
   std::memcpy(&pair, light + static_cast<std::uint16_t>(four_indices >> (16 * (kLane % 4))), 2);
@@ -27,7 +29,7 @@ __attribute__((always_inline)) inline __m128i insert_light(__m128i words, const 
 }
 
 template <int... kLanes>
-__attribute__((always_inline)) inline __m128i gather_words(const LightMap& light, __m128i indices,
+BUMPFX_ALWAYS_INLINE __m128i gather_words(const LightMap& light, __m128i indices,
                                                            std::integer_sequence<int, kLanes...>) {
   const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(indices));
   const auto high =
@@ -42,7 +44,7 @@ __attribute__((always_inline)) inline __m128i gather_words(const LightMap& light
 // The light bytes at the sixteen unsigned 16-bit indices in first8 and last8, in lane order.
 // Each look-up loads two bytes, so every index must be at most 63999: the byte after it is then
 // still inside the 64001-byte map. Callers turn clipped lanes into index 0 before calling.
-__attribute__((always_inline)) inline __m128i gather_light(const LightMap& light, __m128i first8,
+BUMPFX_ALWAYS_INLINE __m128i gather_light(const LightMap& light, __m128i first8,
                                                            __m128i last8) {
   const auto lanes = std::make_integer_sequence<int, 8>{};
   const __m128i low_bytes = _mm_set1_epi16(0x00FF);
@@ -52,17 +54,17 @@ __attribute__((always_inline)) inline __m128i gather_light(const LightMap& light
 }
 
 // The low and high eight signed bytes of a slope vector as 16-bit lanes.
-inline __m128i widen_low(__m128i bytes) {
+inline __m128i sign_extend_low(__m128i bytes) {
   return _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8);
 }
-inline __m128i widen_high(__m128i bytes) {
+inline __m128i sign_extend_high(__m128i bytes) {
   return _mm_srai_epi16(_mm_unpackhi_epi8(bytes, bytes), 8);
 }
 
 // Writes sixteen pixels at screen + p: the light at the lanes' indices where `inside` (one byte
 // per pixel) is all ones, 0 elsewhere. Clipped lanes must carry index 0, so no look-up leaves
 // the map; a step that is clipped throughout makes no look-up at all.
-__attribute__((always_inline)) inline void store_light_step(FrameBuffer& screen, int p,
+BUMPFX_ALWAYS_INLINE void store_light_step(FrameBuffer& screen, int p,
                                                             const LightMap& light, __m128i inside,
                                                             __m128i first8, __m128i last8) {
   const __m128i pixels = _mm_movemask_epi8(inside) == 0

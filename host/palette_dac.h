@@ -1,7 +1,7 @@
 // The palette DAC every host stands in for: 256 entries of red, green and blue in 6-bit units, and
 // a write index that moves to the next component after every write, to the next entry after its
 // blue. Each host keeps one and feeds palette_begin/palette_write into it; hosts that show
-// colours widen the components to 8 bits with widen_component.
+// colours widen the components to 8 bits with dac_to_8bit.
 #pragma once
 
 #include <array>
@@ -31,11 +31,11 @@ inline int dac_write(PaletteDac& dac, std::uint8_t value) {
 }
 
 // Six DAC bits to eight, spreading the top bits into the bottom so 0 stays 0 and 63 becomes 255.
-constexpr std::uint8_t widen_component(std::uint8_t component) {
+constexpr std::uint8_t dac_to_8bit(std::uint8_t component) {
   return static_cast<std::uint8_t>((component << 2) | (component >> 4));
 }
 
 inline Colour8 entry_colour(const PaletteDac& dac, int entry) {
-  return {widen_component(dac.components[entry * 3]), widen_component(dac.components[entry * 3 + 1]),
-          widen_component(dac.components[entry * 3 + 2])};
+  return {dac_to_8bit(dac.components[entry * 3]), dac_to_8bit(dac.components[entry * 3 + 1]),
+          dac_to_8bit(dac.components[entry * 3 + 2])};
 }

@@ -1,41 +1,10 @@
 #include "tests/effect_harness.h"
 
-#include <array>
-
-#include "host/memory/memory_host.h"
-
-namespace {
-
-constexpr int kPoolMaps = 4;
-alignas(16) std::array<std::uint8_t, kMapBytes> pool[kPoolMaps];
-int requests = 0;
-int failing_request = 0;
-
-void* pooled_map(std::size_t bytes) {
-  ++requests;
-  if (requests == failing_request || requests > kPoolMaps || bytes > kMapBytes) return nullptr;
-  return pool[requests - 1].data();
-}
-
-}  // namespace
-
-void reset_map_pool(int fail_at) {
-  requests = 0;
-  failing_request = fail_at;
-  set_map_allocator(pooled_map);
-}
-
-int map_requests() { return requests; }
-
-void start_in_memory(const EffectProgram& program) {
-  memory_host::reset();
-  reset_map_pool();
-  start_effect(program);
-}
+#include "core/display_port.h"
 
 void draw_frame(const EffectProgram& program, long frame) {
   for (long i = 0; i < frame; ++i) program.skip_frame();
-  program.frame();
+  program.frame(frame_buffer());
 }
 
 FrameFigures figures(const FrameBuffer& screen, int first, int end) {

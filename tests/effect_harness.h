@@ -1,19 +1,12 @@
-// Helpers for running programs on the memory host: a reusable pool for map requests, so a test
-// process can build programs many times, and whole-frame figures.
+// Helpers for checking programs on the memory host: frames drawn by number and whole-frame
+// figures. The map pool and start_in_memory come from host/memory/map_pool.h.
 #pragma once
 
 #include <cstdint>
 
-#include "core/program_frame.h"
+#include "core/effect.h"
 #include "core/screen_map.h"
-
-// Map requests are served from a fixed pool, reused from its start after every reset; request
-// number `fail_at` (1 is the first after the reset) fails as an exhausted heap would.
-void reset_map_pool(int fail_at = 0);
-int map_requests();
-
-// Builds `program` into the memory host's graphics mode with the ramp loaded, ready for frame 0.
-void start_in_memory(const EffectProgram& program);
+#include "host/memory/map_pool.h"
 
 // Draws frames until `frame` (0 is the first) has been drawn; earlier frames only move the light.
 void draw_frame(const EffectProgram& program, long frame);

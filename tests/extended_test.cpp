@@ -5,7 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/program_frame.h"
+#include "core/float48.h"
+#include "core/sweep_light.h"
 
 namespace {
 
@@ -44,9 +45,9 @@ TEST(Extended, ProductsAndRootsRoundOnce) {
 // The angle sum is rounded to 64 bits before narrowing: here that rounding carries into the bit
 // the narrowing rounds on, so the stored angle goes up by one unit instead of staying at 1.
 TEST(Extended, AngleSumCarriesIntoTheNarrowingRoundBit) {
-  AngleAccumulator angle{narrow(1.0L)};
+  AngleAccumulator angle{extended_to_float48(1.0L)};
   advance_angle(angle, power_of_two(-40) - power_of_two(-65));
-  EXPECT_EQ(widen(angle.angle), 1.0L + power_of_two(-39));
+  EXPECT_EQ(float48_to_extended(angle.angle), 1.0L + power_of_two(-39));
 }
 
 }  // namespace

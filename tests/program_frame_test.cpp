@@ -1,5 +1,3 @@
-#include "core/program_frame.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "core/effect.h"
+#include "core/float48.h"
 #include "core/light_spot.h"
+#include "core/render_sweep.h"
+#include "core/sweep_light.h"
 #include "host/memory/memory_host.h"
 #include "programs/bumpxy/bumpxy.h"
 #include "tests/effect_harness.h"
@@ -64,16 +66,16 @@ std::string hex(Float48 f) {
 
 TEST(Constants, StepsHoldTheirExtendedBitPatterns) {
   struct Case { long double value; std::uint64_t significand; int exponent; };
-  const Case cases[] = {{kAngle1Step, 0xDF78E5B195C73A3Eull, 0x3FFC},
-                        {kAngle2Step, 0xFDD83D0D88BF2304ull, 0x3FFB},
+  const Case cases[] = {{kColumnAngleStep, 0xDF78E5B195C73A3Eull, 0x3FFC},
+                        {kRowAngleStep, 0xFDD83D0D88BF2304ull, 0x3FFB},
                         {0xEE66427F2B843D3Cp-64L, 0xEE66427F2B843D3Cull, 0x3FFE}};
   for (const Case& c : cases) {
     const Extended e = unpack(c.value);
     EXPECT_EQ(e.significand, c.significand);
     EXPECT_EQ(e.exponent, c.exponent);
   }
-  EXPECT_NEAR(static_cast<double>(kAngle1Step), 0.2182346238746, 1e-13);
-  EXPECT_NEAR(static_cast<double>(kAngle2Step), 0.123947598434, 1e-12);
+  EXPECT_NEAR(static_cast<double>(kColumnAngleStep), 0.2182346238746, 1e-13);
+  EXPECT_NEAR(static_cast<double>(kRowAngleStep), 0.123947598434, 1e-12);
 }
 
 TEST(Float48, NarrowsByTopFortyBitsWithHalvesAwayFromZero) {
@@ -90,7 +92,7 @@ TEST(Float48, NarrowsByTopFortyBitsWithHalvesAwayFromZero) {
       {"carry out of the significand raises the exponent", 2.0L - ulp40 / 2, bytes48(130, 0)},
       {"odd fraction plus half", 1.0L + ulp40 * 3 + ulp40 / 2, bytes48(129, 4)},
   };
-  for (const Case& c : cases) EXPECT_EQ(hex(narrow(c.value)), hex(c.expected)) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(hex(extended_to_float48(c.value)), hex(c.expected)) << c.what;
 }
 
 TEST(Float48, WidensExactlyAndRoundTrips) {
@@ -98,28 +100,28 @@ TEST(Float48, WidensExactlyAndRoundTrips) {
   for (int i = 0; i < 10000; ++i) {
     const Float48 f = bytes48(static_cast<std::uint8_t>(1 + random() % 255), random() & ((1ull << 39) - 1),
                               random() & 1);
-    const long double wide = widen(f);
-    ASSERT_EQ(hex(narrow(wide)), hex(f));
+    const long double wide = float48_to_extended(f);
+    ASSERT_EQ(hex(extended_to_float48(wide)), hex(f));
     ASSERT_EQ(hex(reference_narrow(wide)), hex(f));
   }
-  EXPECT_EQ(widen(bytes48(129, 0)), 1.0L);
-  EXPECT_EQ(widen(bytes48(128, 1ull << 38)), 0.75L);
-  EXPECT_EQ(widen(bytes48(0, 12345)), 0.0L);
+  EXPECT_EQ(float48_to_extended(bytes48(129, 0)), 1.0L);
+  EXPECT_EQ(float48_to_extended(bytes48(128, 1ull << 38)), 0.75L);
+  EXPECT_EQ(float48_to_extended(bytes48(0, 12345)), 0.0L);
 }
 
 TEST(AngleAccumulator, FollowsTheStepArithmeticForMillionsOfFrames) {
   AngleAccumulator angle{};
   Float48 expected{};
   for (int frame = 0; frame < 3'000'000; ++frame) {
-    advance_angle(angle, kAngle1Step);
-    expected = reference_narrow(widen(expected) + kAngle1Step);
+    advance_angle(angle, kColumnAngleStep);
+    expected = reference_narrow(float48_to_extended(expected) + kColumnAngleStep);
     if (frame % 1000 == 0) {
       ASSERT_EQ(hex(angle.angle), hex(expected)) << frame;
     }
   }
   ASSERT_EQ(hex(angle.angle), hex(expected));
   // Rounding every step drifts away from plain multiplication.
-  EXPECT_NE(widen(angle.angle), 3'000'000 * kAngle1Step);
+  EXPECT_NE(float48_to_extended(angle.angle), 3'000'000 * kColumnAngleStep);
 }
 
 TEST(RowOffsetTable, HoldsRowCountsTimes320) {
@@ -199,6 +201,7 @@ TEST(RenderSweep, ClipsEachAxisWithoutWrappingBetweenRows) {
 struct LoopResult {
   int exit_code;
   long frames_drawn;
+  long frames_presented;
   memory_host::Mode mode;
 };
 
@@ -206,13 +209,14 @@ LoopResult run_with_keys(const std::vector<std::pair<long, std::uint8_t>>& keys)
   memory_host::reset();
   reset_map_pool();
   for (const auto& [test, code] : keys) memory_host::script_key(test, code);
-  LoopResult result{-1, 0, memory_host::Mode::kGraphics};
+  LoopResult result{-1, 0, 0, memory_host::Mode::kGraphics};
   try {
     run_effect(bumpxy::program);
   } catch (const memory_host::Terminated& t) {
     result.exit_code = t.code;
   }
   result.frames_drawn = memory_host::escape_tests() - 1;
+  result.frames_presented = memory_host::frames_presented();
   result.mode = memory_host::mode();
   return result;
 }
@@ -235,6 +239,7 @@ TEST(FrameLoop, EscEndsTheRunAtTheTopOfTheNextFrame) {
     const LoopResult result = run_with_keys(c.keys);
     EXPECT_EQ(result.exit_code, 0) << c.what;
     EXPECT_EQ(result.frames_drawn, c.frames) << c.what;
+    EXPECT_EQ(result.frames_presented, c.frames) << c.what << ": every drawn frame is shown, once";
     EXPECT_EQ(result.mode, memory_host::Mode::kText) << c.what;
   }
   EXPECT_STREQ(memory_host::program_name(), "bumpxy");

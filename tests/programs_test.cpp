@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/display_port.h"
 #include "host/memory/memory_host.h"
 #include "programs/bumpdiag/bumpdiag.h"
 #include "programs/bumpsoft/bumpsoft.h"
+#include "programs/bumpsoft/render_linear.h"
 #include "programs/bumpxy/bumpxy.h"
 #include "tests/effect_harness.h"
 
@@ -105,7 +107,7 @@ TEST(AllPrograms, SkippedFramesLandOnTheSameLightAsDrawnOnes) {
   static FrameBuffer drawn;
   for (const EffectProgram* program : {&bumpxy::program, &bumpdiag::program, &bumpsoft::program}) {
     start_in_memory(*program);
-    for (int frame = 0; frame <= 250; ++frame) program->frame();
+    for (int frame = 0; frame <= 250; ++frame) program->frame(frame_buffer());
     std::memcpy(drawn, memory_host::screen(), sizeof drawn);
     start_in_memory(*program);
     draw_frame(*program, 250);

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "core/program_frame.h"
-#include "core/render_sweep_fast.h"
+#include "core/cpu_features.h"
+#include "core/render_sweep.h"
 #include "programs/bumpdiag/bumpdiag.h"
 #include "programs/bumpsoft/bumpsoft.h"
-#include "programs/bumpsoft/render_linear_fast.h"
+#include "programs/bumpsoft/render_linear.h"
 #include "programs/bumpxy/bumpxy.h"
 #include "tests/effect_harness.h"
 
@@ -35,16 +35,24 @@ struct Implementation {
 // The dispatching entry point and every implementation this CPU can run.
 std::vector<Implementation<SweepRenderer>> sweep_implementations() {
   std::vector<Implementation<SweepRenderer>> list = {{"render_sweep", render_sweep}};
-#if defined(__x86_64__)
-  list.push_back({"sse2", render_sweep_sse2});
-  if (cpu_has_avx2()) list.push_back({"avx2", render_sweep_avx2});
+#if BUMPFX_X86_64
+  // The twins take no row table: their index is computed in the lanes.
+  list.push_back({"sse2", [](FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
+                             const SlopeMap& slopes_y, const RowOffsetTable&, LightPosition position) {
+                    render_sweep_sse2(screen, light, slopes_x, slopes_y, position);
+                  }});
+  if (cpu_has_avx2())
+    list.push_back({"avx2", [](FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
+                               const SlopeMap& slopes_y, const RowOffsetTable&, LightPosition position) {
+                      render_sweep_avx2(screen, light, slopes_x, slopes_y, position);
+                    }});
 #endif
   return list;
 }
 
 std::vector<Implementation<LinearRenderer>> linear_implementations() {
   std::vector<Implementation<LinearRenderer>> list = {{"render_linear", bumpsoft::render_linear}};
-#if defined(__x86_64__)
+#if BUMPFX_X86_64
   list.push_back({"sse2", bumpsoft::render_linear_sse2});
   if (cpu_has_avx2()) list.push_back({"avx2", bumpsoft::render_linear_avx2});
 #endif

@@ -55,7 +55,6 @@ const bumpfx = (() => {
   let keyQueue = [];
   let clock = { anchor: null, frames: 0 };  // deadline n is anchor + n periods
   let resumedAt = null;
-  let escapeTests = 0;
 
   function textLines() {
     return text.textContent === "" ? [] : text.textContent.split("\n");
@@ -129,19 +128,16 @@ const bumpfx = (() => {
     canvas.hidden = false;
     page.phase = "running";
     page.frame = -1;
-    escapeTests = 0;
   }
 
-  // Called at every Esc test: test n shows frame n - 1, the last one drawn (test 0 shows the
-  // cleared screen).
+  // Called after every frame the program draws: the first call shows frame 0.
   function putScreen() {
     context.putImageData(image, 0, 0);
     if (resumedAt !== null) {
       page.timing.programMs += performance.now() - resumedAt;
       page.timing.frames += 1;
     }
-    page.frame = escapeTests - 1;
-    escapeTests += 1;
+    page.frame += 1;
   }
 
   // Resolves at the first animation frame that reaches the next deadline on the 70.086 Hz clock,

@@ -1,9 +1,12 @@
 #include "host/memory/memory_host.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "core/display_port.h"
+#include "host/system/code_offset.h"
 
 namespace memory_host {
 namespace {
@@ -19,6 +22,7 @@ FrameBuffer screen_bytes;
 PaletteDac dac;
 std::uint8_t port = 0;
 long tests = 0;
+long presents = 0;
 std::vector<KeyEvent> script;
 std::size_t next_event = 0;
 
@@ -31,6 +35,7 @@ void reset() {
   reset_dac(dac);
   port = 0;
   tests = 0;
+  presents = 0;
   script.clear();
   next_event = 0;
 }
@@ -46,6 +51,7 @@ Mode mode() { return current_mode; }
 const char* program_name() { return current_name; }
 const FrameBuffer& screen() { return screen_bytes; }
 long escape_tests() { return tests; }
+long frames_presented() { return presents; }
 std::uint8_t keyboard_port() { return port; }
 const Palette& palette() { return dac.components; }
 
@@ -66,15 +72,31 @@ void palette_write(std::uint8_t value) { dac_write(dac, value); }
 
 FrameBuffer& frame_buffer() { return screen_bytes; }
 
-bool escape_pressed() {
+void present_frame() { ++presents; }
+
+void set_text_mode() { current_mode = Mode::kText; }
+
+// Each read is one Esc test: the events scripted up to it arrive first, in order.
+std::uint8_t read_keyboard_port() {
   while (next_event < script.size() && script[next_event].test <= tests) {
     port = script[next_event].scan_code;
     ++next_event;
   }
   ++tests;
-  return port == 1;
+  return port;
 }
 
-void set_text_mode() { current_mode = Mode::kText; }
+bool quit_requested() { return false; }
 
-void terminate(int code) { throw Terminated{code}; }
+const char* environment_variable(const char* name) { return std::getenv(name); }
+
+void write_standard_output(const char* text) {
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}
+
+bool code_offset(const void* code_address, std::uint32_t& offset) {
+  return executable_code_offset(code_address, offset);
+}
+
+void exit_process(int code) { throw Terminated{code}; }

@@ -1,6 +1,7 @@
 // The display port in memory: a frame buffer and a palette that tests and bumpshot read back,
-// key events scripted per frame, and terminate() turned into an exception that carries the exit
-// code. Links in place of the desktop host; nothing here waits or draws.
+// key events scripted per Esc test, and exit_process() turned into an exception that carries the
+// exit code. Links in place of a window's host; nothing here waits or draws. The environment and
+// standard output are the process's own.
 #pragma once
 
 #include <array>
@@ -13,7 +14,7 @@ namespace memory_host {
 
 enum class Mode { kText, kGraphics };
 
-// Thrown by terminate(); catch it where the process would have ended.
+// Thrown by exit_process(); catch it where the process would have ended.
 struct Terminated {
   int code;
 };
@@ -29,7 +30,8 @@ void script_key(long test, std::uint8_t scan_code);
 Mode mode();
 const char* program_name();        // as given to set_graphics_mode
 const FrameBuffer& screen();
-long escape_tests();               // escape_pressed calls so far
+long escape_tests();               // keyboard port reads so far, one per Esc test
+long frames_presented();           // present_frame calls so far
 std::uint8_t keyboard_port();      // the latest key event
 
 // 256 entries of red, green, blue in 6-bit units, as written through the palette port.

@@ -5,7 +5,6 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 
-#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -18,18 +17,17 @@
 #include "host/sdl/frame_pace.h"
 #include "host/sdl/scan_codes.h"
 #include "host/sdl/window_layout.h"
+#include "host/system/code_offset.h"
+#include "host/system/quit_signals.h"
 
 namespace {
-
-constexpr std::uint8_t kEscapeDown = 0x01;
 
 FrameBuffer screen;
 PaletteDac dac;
 std::uint32_t colours[256];                // dac expanded to 8 bits a channel, in colour_format
 SDL_PixelFormat* colour_format = nullptr;  // the pixels of the texture or of the window's surface
 std::uint8_t keyboard_port = 0;
-bool quit_requested = false;
-volatile std::sig_atomic_t quit_signalled = 0;
+bool window_closed = false;
 FramePace pace;
 
 SDL_Window* window = nullptr;
@@ -42,8 +40,6 @@ int prescaled_factor = 0;
 int max_texture_width = 0;  // 0: the renderer names no limit
 CrispScaler scaler;
 
-void request_quit(int) { quit_signalled = 1; }
-
 [[noreturn]] __attribute__((format(printf, 2, 3))) void fail_to_open(const char* program, const char* reason,
                                                                      ...) {
   std::fprintf(stderr, "%s: cannot open a window: ", program);
@@ -52,7 +48,7 @@ void request_quit(int) { quit_signalled = 1; }
   std::vfprintf(stderr, reason, arguments);
   va_end(arguments);
   std::fputc('\n', stderr);
-  terminate(1);
+  exit_process(1);
 }
 
 void reset_palette() {
@@ -137,22 +133,13 @@ bool is_fullscreen_toggle(const SDL_KeyboardEvent& key) {
 void take_events() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
-    if (event.type == SDL_QUIT) quit_requested = true;
+    if (event.type == SDL_QUIT) window_closed = true;
     if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) continue;
     const bool pressed = event.type == SDL_KEYDOWN;
     if (pressed && is_fullscreen_toggle(event.key)) toggle_fullscreen();
     const std::uint8_t byte = port_byte(event.key.keysym.scancode, pressed);
     if (byte != 0) keyboard_port = byte;
   }
-}
-
-void install_quit_signals() {
-  struct sigaction action {};
-  action.sa_handler = request_quit;
-  action.sa_flags = SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
 }
 
 // A software OpenGL (llvmpipe, softpipe, swrast: what a virtual X server offers) spends more of
@@ -236,7 +223,7 @@ void start_video(const char* program) {
 }  // namespace
 
 void set_graphics_mode(const char* program_name) {
-  install_quit_signals();  // before the window shows, so no quit request can kill the process
+  catch_quit_signals();  // before the window shows, so no quit request can kill the process
   start_video(program_name);
   SDL_Rect usable{0, 0, 1280, 960};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
@@ -263,7 +250,7 @@ void palette_write(std::uint8_t value) {
 
 FrameBuffer& frame_buffer() { return screen; }
 
-bool escape_pressed() {
+void present_frame() {
   std::this_thread::sleep_until(next_frame_deadline(pace, HostClock::now()));
   if (renderer != nullptr) {
     present_in_textures();
@@ -271,7 +258,6 @@ bool escape_pressed() {
     present_in_surface();
   }
   take_events();
-  return quit_signalled || quit_requested || keyboard_port == kEscapeDown;
 }
 
 void set_text_mode() {
@@ -281,7 +267,22 @@ void set_text_mode() {
   SDL_Quit();
 }
 
-void terminate(int code) {
+std::uint8_t read_keyboard_port() { return keyboard_port; }
+
+bool quit_requested() { return window_closed || quit_signal_received(); }
+
+const char* environment_variable(const char* name) { return std::getenv(name); }
+
+void write_standard_output(const char* text) {
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}
+
+bool code_offset(const void* code_address, std::uint32_t& offset) {
+  return executable_code_offset(code_address, offset);
+}
+
+void exit_process(int code) {
   SDL_Quit();  // closes the display connection if it is still open; harmless otherwise
   std::exit(code);
 }

@@ -6,19 +6,15 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/display_port.h"
 #include "host/palette_dac.h"
-
-// The core counts a failed map request's location from the executable's first byte, a symbol
-// only ELF linkers place. A wasm module has no load address, so this stands in at the start of
-// the data; the location then printed is a code offset less that address, of the usual form.
-extern "C" const char __executable_start[1] = {};
+#include "host/system/code_offset.h"
 
 namespace {
-
-constexpr std::uint8_t kEscapeDown = 0x01;
 
 FrameBuffer screen;
 PaletteDac dac;
@@ -72,18 +68,35 @@ FrameBuffer& frame_buffer() { return screen; }
 
 // Shows the finished frame, gives the browser its turn until the next frame is due, then applies
 // the key events that arrived meanwhile, in order, so the port holds the latest.
-bool escape_pressed() {
+void present_frame() {
   present();
   page_put_screen();
   page_wait_for_frame();
   const int latest = page_take_latest_key();
   if (latest >= 0) keyboard_port = static_cast<std::uint8_t>(latest);
-  return keyboard_port == kEscapeDown;
 }
 
 void set_text_mode() { page_show_text(); }
 
-void terminate(int code) {
+std::uint8_t read_keyboard_port() { return keyboard_port; }
+
+// A page has no window of its own to close: leaving it simply ends everything.
+bool quit_requested() { return false; }
+
+// The page sets the variables before the program starts (?87=N in the address).
+const char* environment_variable(const char* name) { return std::getenv(name); }
+
+// Standard output reaches the page's text screen line by line.
+void write_standard_output(const char* text) {
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}
+
+bool code_offset(const void* code_address, std::uint32_t& offset) {
+  return executable_code_offset(code_address, offset);
+}
+
+void exit_process(int code) {
   page_end_run(code);
   __builtin_unreachable();
 }

@@ -2,8 +2,9 @@
 // shifts both axes of the light lookup, on the same two-angle path as bumpxy.
 #pragma once
 
-#include "core/program_frame.h"
+#include "core/effect.h"
 #include "core/screen_map.h"
+#include "core/sweep_light.h"
 
 namespace bumpdiag {
 

@@ -2,37 +2,41 @@
 
 #include <cmath>
 
-#include "core/display_port.h"
 #include "core/extended.h"
 #include "core/height_field.h"
 #include "core/light_spot.h"
+#include "programs/bumpsoft/render_linear.h"
 
 namespace bumpsoft {
 namespace {
 
-SlopeMap* slope_map;
-LightMap* light_map;
-HeightMap* height_map;
+const SlopeMap* slope_map;
+const LightMap* light_map;
+const HeightMap* height_map;
 AngleAccumulator angle;
 
 void build() {
-  slope_map = static_cast<SlopeMap*>(obtain_map());
-  light_map = static_cast<LightMap*>(obtain_map());
+  SlopeMap& slopes = obtain_map<SlopeMap>();
+  LightMap& light = obtain_map<LightMap>();
 
-  height_map = static_cast<HeightMap*>(obtain_map());
-  clear_heights(*height_map);
-  stamp_logo(*height_map, 2, 150);  // on flat ground every raised pixel is exactly 150
-  for (int pass = 0; pass < 10; ++pass) smooth_pass(*height_map);
-  slope_diagonal(*height_map, *slope_map);
+  HeightMap& heights = obtain_map<HeightMap>();
+  clear_heights(heights);
+  stamp_logo(heights, 2, 150);  // on flat ground every raised pixel is exactly 150
+  for (int pass = 0; pass < 10; ++pass) smooth_pass(heights);
+  slope_diagonal(heights, slopes);
 
-  build_light_map(*light_map);
+  build_light_map(light);
+
+  slope_map = &slopes;
+  light_map = &light;
+  height_map = &heights;
 }
 
 void reset_angles() { angle = {}; }
 
-void frame() {
+void frame(FrameBuffer& screen) {
   const LightPosition position = soft_light(angle);
-  render_linear(frame_buffer(), *light_map, *slope_map, position.offset);
+  render_linear(screen, *light_map, *slope_map, position.offset);
 }
 
 // The light position of a skipped frame is never used: only the angle moves on.
@@ -41,7 +45,7 @@ void skip_frame() { advance_angle(angle, kAngleStep); }
 }  // namespace
 
 LightPosition soft_light(AngleAccumulator& a) {
-  const long double radians = widen(a.angle);
+  const long double radians = float48_to_extended(a.angle);
   LightPosition position{};
   position.ly = static_cast<std::int32_t>(
       std::lrint(multiply_extended(cos_extended(multiply_extended(radians, kVerticalFrequency)),
@@ -50,14 +54,6 @@ LightPosition soft_light(AngleAccumulator& a) {
   position.offset = kScreenWidth * position.ly + position.lx;
   advance_angle(a, kAngleStep);
   return position;
-}
-
-void render_linear_reference(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes,
-                             std::int32_t offset) {
-  for (int p = kFirstPixel; p < kEndPixel; ++p) {
-    const std::int32_t k = offset + p + kDiagonal * slopes[p];
-    screen[p] = (k > 0 && k < kScreenPixels) ? light[k] : 0;  // K = 0 is black too
-  }
 }
 
 const EffectProgram program = {"bumpsoft", build, reset_angles, frame, skip_frame};

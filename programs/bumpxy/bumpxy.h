@@ -3,8 +3,9 @@
 // bumpshot, tests and benchmarks drive the same steps.
 #pragma once
 
-#include "core/program_frame.h"
+#include "core/effect.h"
 #include "core/screen_map.h"
+#include "core/sweep_light.h"
 
 namespace bumpxy {
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "core/light_spot.h"
+#include "core/display_port.h"
 #include "host/memory/memory_host.h"
 #include "programs/bumpdiag/bumpdiag.h"
 #include "programs/bumpsoft/bumpsoft.h"
@@ -55,7 +56,7 @@ std::vector<Frame> reference_frames(const std::string& name, long first, long la
   for (long frame = first;; ++frame) {
     frames.emplace_back(memory_host::screen(), memory_host::screen() + kScreenPixels);
     if (frame == last) break;
-    program.frame();
+    program.frame(frame_buffer());
   }
   return frames;
 }

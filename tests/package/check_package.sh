@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks a built bumpfx Debian package without installing it: lintian, then the unpacked tree
 # (file layout, stripped binaries, bumpshot's frames against a tested bumpshot, menu entries,
-# manual pages). ./dev test runs it after ./dev package.
+# manual pages). build_and_check_package.sh builds the package and runs it.
 # usage: check_package.sh PACKAGE.deb REFERENCE-BUMPSHOT [PROGRAM...]
 #   PROGRAM: the desktop programs the package must carry (bumpxy bumpdiag bumpsoft)
 set -uo pipefail

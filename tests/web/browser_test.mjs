@@ -2,7 +2,7 @@
 // matches bumpshot's frame for the frame number the page reports, ordinary keys leave it
 // running, Esc ends it with the ended screen and code 0, and ?87=N stops it with the message
 // and code 255. Also diffs the light path of the WebAssembly build against the native one.
-// usage: node browser_test.mjs PAGES-DIR BUMPSHOT NATIVE-LIGHT-CHECK WASM-LIGHT-CHECK.js
+// usage: node browser_test.mjs PAGES-DIR BUMPSHOT NATIVE-LIGHT-CHECK WASM-LIGHT-CHECK.js PROGRAM...
 import { execFile } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -11,14 +11,13 @@ import { promisify } from "node:util";
 import { launchChromium, serveDirectory } from "./browser.mjs";
 
 const run = promisify(execFile);
-const kPrograms = ["bumpxy", "bumpdiag", "bumpsoft"];
 const kTestTimeoutMs = 60_000;
 const kWaitMs = 15_000;
 const kLightCheckTimeoutMs = 10 * 60_000;
 
-const [pagesDir, bumpshot, nativeLightCheck, wasmLightCheck] = process.argv.slice(2);
-if (!wasmLightCheck) {
-  console.error("usage: node browser_test.mjs PAGES-DIR BUMPSHOT NATIVE-LIGHT-CHECK WASM-LIGHT-CHECK.js");
+const [pagesDir, bumpshot, nativeLightCheck, wasmLightCheck, ...kPrograms] = process.argv.slice(2);
+if (kPrograms.length === 0) {
+  console.error("usage: node browser_test.mjs PAGES-DIR BUMPSHOT NATIVE-LIGHT-CHECK WASM-LIGHT-CHECK.js PROGRAM...");
   process.exit(2);
 }
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "bumpfx-web-"));

@@ -11,7 +11,9 @@
 
 #include "core/extended.h"
 #include "core/light_spot.h"
-#include "core/program_frame.h"
+#include "core/effect.h"
+#include "core/float48.h"
+#include "core/sweep_light.h"
 #include "programs/bumpsoft/bumpsoft.h"
 
 namespace {
@@ -46,9 +48,9 @@ void print_rounding_cases() {
   print_extended("sqrt 2", sqrt_extended(2.0L));
   print_extended("sin 1", sin_extended(1.0L));
   print_extended("cos 1", cos_extended(1.0L));
-  AngleAccumulator angle{narrow(1.0L)};
+  AngleAccumulator angle{extended_to_float48(1.0L)};
   advance_angle(angle, std::ldexp(1.0L, -40) - std::ldexp(1.0L, -65));
-  print_extended("angle carry", widen(angle.angle));
+  print_extended("angle carry", float48_to_extended(angle.angle));
 }
 
 void print_light_map() {
@@ -109,8 +111,8 @@ int main(int argc, char** argv) {
   print_light_path(
       "sweep", digest_frames, far_frame, [&] { return sweep_light(angle1, angle2, rows); },
       [&] {
-        advance_angle(angle1, kAngle1Step);
-        advance_angle(angle2, kAngle2Step);
+        advance_angle(angle1, kColumnAngleStep);
+        advance_angle(angle2, kRowAngleStep);
       });
   print_light_path(
       "soft", digest_frames, far_frame, [&] { return bumpsoft::soft_light(soft_angle); },

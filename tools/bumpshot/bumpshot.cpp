@@ -9,13 +9,14 @@
 #include <string>
 #include <string_view>
 
-#include "core/program_frame.h"
+#include "core/display_port.h"
+#include "core/effect.h"
 #include "host/memory/memory_host.h"
+#include "host/system/atomic_file.h"
 #include "programs/bumpdiag/bumpdiag.h"
 #include "programs/bumpsoft/bumpsoft.h"
 #include "programs/bumpxy/bumpxy.h"
 #include "tools/bumpshot/image_files.h"
-#include "tools/bumpshot/output_file.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ bool capture(const CaptureRequest& request, std::FILE* stream) {
   for (std::int64_t i = 0; i < request.first; ++i) program.skip_frame();
   const ImagePalette palette = expand_palette(memory_host::palette());
   const auto draw_next = [&program]() -> const FrameBuffer& {
-    program.frame();
+    program.frame(frame_buffer());
     return memory_host::screen();
   };
   if (request.format == Format::kPgm) return write_pgm(stream, draw_next());

@@ -10,7 +10,7 @@
 ImagePalette expand_palette(const memory_host::Palette& dac) {
   ImagePalette colours{};
   for (std::size_t i = 0; i < dac.size(); ++i) {
-    colours[i] = widen_component(dac[i]);
+    colours[i] = dac_to_8bit(dac[i]);
   }
   return colours;
 }

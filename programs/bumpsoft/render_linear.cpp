@@ -1,13 +1,28 @@
-#include "programs/bumpsoft/render_linear_fast.h"
+#include "programs/bumpsoft/render_linear.h"
 
-#if defined(__x86_64__)
+#include "core/cpu_features.h"
 
+#if BUMPFX_X86_64
 #include <immintrin.h>
 
 #include <algorithm>
 
 #include "core/light_gather.h"
-#include "core/render_sweep_fast.h"
+#endif
+
+namespace bumpsoft {
+
+void render_linear_reference(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes,
+                             std::int32_t offset) {
+  for (int p = kFirstPixel; p < kEndPixel; ++p) {
+    const std::int32_t k = offset + p + kDiagonal * slopes[p];
+    screen[p] = (k > 0 && k < kScreenPixels) ? light[k] : 0;  // K = 0 is black too
+  }
+}
+
+}  // namespace bumpsoft
+
+#if BUMPFX_X86_64
 
 namespace bumpsoft {
 namespace {
@@ -45,7 +60,7 @@ inline __m128i diagonal_shift_high(__m128i slopes16) {
 // Sixteen equal slopes read sixteen consecutive light bytes: when all of them lie inside the map
 // one load does every look-up, when none does the step is black. Most of bumpsoft's screen is
 // flat ground, made of such steps; the rest take the general path.
-__attribute__((always_inline)) inline bool store_flat_step(FrameBuffer& screen, int p,
+BUMPFX_ALWAYS_INLINE bool store_flat_step(FrameBuffer& screen, int p,
                                                            const LightMap& light,
                                                            const SlopeMap& slopes,
                                                            __m128i step_slopes,
@@ -76,8 +91,8 @@ void render_linear_sse2(FrameBuffer& screen, const LightMap& light, const SlopeM
     const int p = std::min(step, kLastStep);
     const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slopes + p));
     if (store_flat_step(screen, p, light, slopes, g, offset)) continue;
-    const __m128i g0 = widen_low(g);
-    const __m128i g1 = widen_high(g);
+    const __m128i g0 = sign_extend_low(g);
+    const __m128i g1 = sign_extend_high(g);
     const __m128i k0 = _mm_add_epi32(_mm_set1_epi32(offset + p - kBias), lane);
     const __m128i k1 = _mm_add_epi32(k0, four);
     const __m128i k2 = _mm_add_epi32(k1, four);
@@ -93,7 +108,7 @@ void render_linear_sse2(FrameBuffer& screen, const LightMap& light, const SlopeM
   }
 }
 
-__attribute__((target("avx2"))) void render_linear_avx2(FrameBuffer& screen, const LightMap& light,
+BUMPFX_TARGET_AVX2 void render_linear_avx2(FrameBuffer& screen, const LightMap& light,
                                                         const SlopeMap& slopes,
                                                         std::int32_t offset) {
   // unpacklo/hi work within each 128-bit half, so the 32-bit lanes hold pixels 0-3 and 8-11,
@@ -143,7 +158,7 @@ void render_linear(FrameBuffer& screen, const LightMap& light, const SlopeMap& s
 
 namespace bumpsoft {
 
-// Without a vector implementation for this architecture the plain loop is the renderer.
+// Without a vector twin for this architecture the plain loop is the renderer.
 void render_linear(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes,
                    std::int32_t offset) {
   render_linear_reference(screen, light, slopes, offset);

@@ -1,6 +1,7 @@
 // A file that appears whole or not at all: bumpshot writes into a temporary beside the target,
 // flushes it to disk and renames it over the target only once everything has been written.
-// Every failure, and an interrupting SIGINT, SIGTERM or SIGHUP, removes the temporary.
+// Every failure, and an interrupting SIGINT, SIGTERM or SIGHUP, removes the temporary. One
+// implementation per platform (posix/ now).
 #pragma once
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "tools/bumpshot/output_file.h"
+#include "host/system/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,0 +1,106 @@
+#include "render_sweep.h"
+
+#include <algorithm>
+
+#include "cpu_features.h"
+#include "light_gather.h"
+
+void render_sweep_reference(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
+                            const SlopeMap& slopes_y, const RowOffsetTable& rows,
+                            LightPosition position) {
+  int row_base = kScreenWidth;  // advances by one row instead of multiplying
+  for (int y = 1; y < kScreenHeight; ++y, row_base += kScreenWidth) {
+    for (int x = 1; x < kScreenWidth; ++x) {
+      const int p = row_base + x;
+      const int gx = slopes_x[p];
+      const int gy = slopes_y[p];
+      const int u = position.lx + x + gx;
+      const int v = position.ly + y + gy;
+      const bool inside = u >= 0 && u < kScreenWidth && v >= 0 && v < kScreenHeight;
+      screen[p] = inside ? light[position.offset + p + row_offset(rows, gy) + gx] : 0;
+    }
+  }
+}
+
+#if BUMPFX_X86_64
+
+namespace {
+
+constexpr int kLastStep = kScreenWidth - kLightStep;  // a row's last step overlaps the one before
+constexpr int kLastColumn = kScreenWidth - 1;
+constexpr int kLastRow = kScreenHeight - 1;
+
+// All ones where the light-map column u and row v of a lane both lie inside the map.
+inline __m128i inside_sse2(__m128i u, __m128i v) {
+  const __m128i beyond = _mm_or_si128(_mm_subs_epu16(u, _mm_set1_epi16(kLastColumn)),
+                                      _mm_subs_epu16(v, _mm_set1_epi16(kLastRow)));
+  return _mm_cmpeq_epi16(beyond, _mm_setzero_si128());  // negative u or v is huge unsigned
+}
+
+// offset + p + gx + 320*gy for the lanes inside, 0 for the others.
+inline __m128i index_sse2(__m128i first, __m128i gx, __m128i gy, __m128i inside) {
+  const __m128i row_shift = _mm_mullo_epi16(gy, _mm_set1_epi16(kScreenWidth));
+  return _mm_and_si128(inside, _mm_add_epi16(_mm_add_epi16(first, gx), row_shift));
+}
+
+}  // namespace
+
+void render_sweep_sse2(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
+                       const SlopeMap& slopes_y, LightPosition position) {
+  const __m128i lane = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m128i eight = _mm_set1_epi16(8);
+  for (int y = 1; y < kScreenHeight; ++y) {
+    const __m128i row = _mm_set1_epi16(static_cast<short>(position.ly + y));
+    for (int step = 1; step < kScreenWidth; step += kLightStep) {
+      const int x = std::min(step, kLastStep);
+      const int p = y * kScreenWidth + x;
+      const __m128i gx = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slopes_x + p));
+      const __m128i gy = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slopes_y + p));
+      const __m128i gx0 = sign_extend_low(gx), gx1 = sign_extend_high(gx);
+      const __m128i gy0 = sign_extend_low(gy), gy1 = sign_extend_high(gy);
+      const __m128i column0 = _mm_add_epi16(_mm_set1_epi16(static_cast<short>(position.lx + x)), lane);
+      const __m128i column1 = _mm_add_epi16(column0, eight);
+      const __m128i first0 = _mm_add_epi16(_mm_set1_epi16(static_cast<short>(position.offset + p)), lane);
+      const __m128i first1 = _mm_add_epi16(first0, eight);
+      const __m128i inside0 = inside_sse2(_mm_add_epi16(column0, gx0), _mm_add_epi16(row, gy0));
+      const __m128i inside1 = inside_sse2(_mm_add_epi16(column1, gx1), _mm_add_epi16(row, gy1));
+      store_light_step(screen, p, light, _mm_packs_epi16(inside0, inside1),
+                       index_sse2(first0, gx0, gy0, inside0), index_sse2(first1, gx1, gy1, inside1));
+    }
+  }
+}
+
+BUMPFX_TARGET_AVX2 void render_sweep_avx2(FrameBuffer& screen, const LightMap& light,
+                                          const SlopeMap& slopes_x, const SlopeMap& slopes_y,
+                                          LightPosition position) {
+  for (int y = 1; y < kScreenHeight; ++y) {
+    for (int step = 1; step < kScreenWidth; step += kLightStep) {
+      const int x = std::min(step, kLastStep);
+      const SweepStepAvx2 s = sweep_step_avx2(slopes_x, slopes_y, position, x, y);
+      store_light_step(
+          screen, y * kScreenWidth + x, light,
+          _mm_packs_epi16(_mm256_castsi256_si128(s.inside), _mm256_extracti128_si256(s.inside, 1)),
+          _mm256_castsi256_si128(s.index), _mm256_extracti128_si256(s.index, 1));
+    }
+  }
+}
+
+void render_sweep(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
+                  const SlopeMap& slopes_y, const RowOffsetTable&, LightPosition position) {
+  static const bool avx2 = cpu_has_avx2();
+  if (avx2) {
+    render_sweep_avx2(screen, light, slopes_x, slopes_y, position);
+  } else {
+    render_sweep_sse2(screen, light, slopes_x, slopes_y, position);
+  }
+}
+
+#else
+
+// Without a vector twin for this architecture the plain loop is the renderer.
+void render_sweep(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
+                  const SlopeMap& slopes_y, const RowOffsetTable& rows, LightPosition position) {
+  render_sweep_reference(screen, light, slopes_x, slopes_y, rows, position);
+}
+
+#endif

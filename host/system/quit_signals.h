@@ -1,0 +1,10 @@
+// The requests to end a process that come from outside its window (on POSIX, SIGINT and SIGTERM):
+// caught, so that the desktop host ends the effect at its next frame, as Esc does, instead of the
+// process dying mid-frame. One implementation per platform (posix/ now).
+#pragma once
+
+// Called by the desktop host before its window shows, so no request can come before the catch.
+void catch_quit_signals();
+
+// True once a request has arrived. Safe to call at every frame.
+bool quit_signal_received();

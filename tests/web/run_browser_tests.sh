@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The browser tests as a test of the default build tree: builds the pages (web/build_pages.sh)
+# into build/web, installs the pinned browser driver (package-lock.json) and runs browser_test.mjs
+# in Debian's headless Chromium. Skips (77) where emscripten, node, npm or Chromium is missing.
+# usage: run_browser_tests.sh SOURCE-DIR BUMPSHOT NATIVE-LIGHT-CHECK PROGRAM...
+set -uo pipefail
+source_dir=$(realpath "$1")
+bumpshot=$2
+light_check=$3
+shift 3
+for tool in emcc node npm chromium; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed (./dev test installs it)"
+    exit 77
+  fi
+done
+set -e
+"$source_dir/web/build_pages.sh" "$bumpshot" "$source_dir/build/web"
+cd "$source_dir/tests/web"
+npm ci --no-audit --no-fund --loglevel=error >/dev/null
+exec node browser_test.mjs "$source_dir/build/web" "$bumpshot" "$light_check" \
+  "$source_dir/build-wasm/bin/light_path_check.js" "$@"
