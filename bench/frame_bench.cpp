@@ -135,14 +135,14 @@ std::vector<Variant<SweepRenderer>> sweep_variants() {
                                                   {"reference", render_sweep_reference}};
 #if BUMPFX_X86_64
   // The twins take no row table: their index is computed in the lanes.
-  variants.push_back({"sse2", [](FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
+  variants.push_back({"sse2", [](FrameBuffer& out, const LightMap& light, const SlopeMap& slopes_x,
                                  const SlopeMap& slopes_y, const RowOffsetTable&, LightPosition position) {
-                        render_sweep_sse2(screen, light, slopes_x, slopes_y, position);
+                        render_sweep_sse2(out, light, slopes_x, slopes_y, position);
                       }});
   if (cpu_has_avx2()) {
-    variants.push_back({"avx2", [](FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
+    variants.push_back({"avx2", [](FrameBuffer& out, const LightMap& light, const SlopeMap& slopes_x,
                                    const SlopeMap& slopes_y, const RowOffsetTable&, LightPosition position) {
-                          render_sweep_avx2(screen, light, slopes_x, slopes_y, position);
+                          render_sweep_avx2(out, light, slopes_x, slopes_y, position);
                         }});
     variants.push_back({"avx2_hardware_gather", render_sweep_hardware_gather});
   }

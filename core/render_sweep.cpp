@@ -17,7 +17,8 @@ void render_sweep_reference(FrameBuffer& screen, const LightMap& light, const Sl
       const int u = position.lx + x + gx;
       const int v = position.ly + y + gy;
       const bool inside = u >= 0 && u < kScreenWidth && v >= 0 && v < kScreenHeight;
-      screen[p] = inside ? light[position.offset + p + row_offset(rows, gy) + gx] : 0;
+      // 320*v + u, the light map's own pixel (u, v): the same index as offset + p + 320*gy + gx
+      screen[p] = inside ? light[row_offset(rows, v) + u] : 0;
     }
   }
 }
@@ -37,10 +38,9 @@ inline __m128i inside_sse2(__m128i u, __m128i v) {
   return _mm_cmpeq_epi16(beyond, _mm_setzero_si128());  // negative u or v is huge unsigned
 }
 
-// offset + p + gx + 320*gy for the lanes inside, 0 for the others.
-inline __m128i index_sse2(__m128i first, __m128i gx, __m128i gy, __m128i inside) {
-  const __m128i row_shift = _mm_mullo_epi16(gy, _mm_set1_epi16(kScreenWidth));
-  return _mm_and_si128(inside, _mm_add_epi16(_mm_add_epi16(first, gx), row_shift));
+// 320*v + u for the lanes inside, 0 for the others.
+inline __m128i index_sse2(__m128i u, __m128i v, __m128i inside) {
+  return _mm_and_si128(inside, _mm_add_epi16(_mm_mullo_epi16(v, _mm_set1_epi16(kScreenWidth)), u));
 }
 
 }  // namespace
@@ -56,16 +56,15 @@ void render_sweep_sse2(FrameBuffer& screen, const LightMap& light, const SlopeMa
       const int p = y * kScreenWidth + x;
       const __m128i gx = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slopes_x + p));
       const __m128i gy = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slopes_y + p));
-      const __m128i gx0 = sign_extend_low(gx), gx1 = sign_extend_high(gx);
-      const __m128i gy0 = sign_extend_low(gy), gy1 = sign_extend_high(gy);
-      const __m128i column0 = _mm_add_epi16(_mm_set1_epi16(static_cast<short>(position.lx + x)), lane);
-      const __m128i column1 = _mm_add_epi16(column0, eight);
-      const __m128i first0 = _mm_add_epi16(_mm_set1_epi16(static_cast<short>(position.offset + p)), lane);
-      const __m128i first1 = _mm_add_epi16(first0, eight);
-      const __m128i inside0 = inside_sse2(_mm_add_epi16(column0, gx0), _mm_add_epi16(row, gy0));
-      const __m128i inside1 = inside_sse2(_mm_add_epi16(column1, gx1), _mm_add_epi16(row, gy1));
+      const __m128i column = _mm_add_epi16(_mm_set1_epi16(static_cast<short>(position.lx + x)), lane);
+      const __m128i u0 = _mm_add_epi16(column, sign_extend_low(gx));
+      const __m128i u1 = _mm_add_epi16(_mm_add_epi16(column, eight), sign_extend_high(gx));
+      const __m128i v0 = _mm_add_epi16(row, sign_extend_low(gy));
+      const __m128i v1 = _mm_add_epi16(row, sign_extend_high(gy));
+      const __m128i inside0 = inside_sse2(u0, v0);
+      const __m128i inside1 = inside_sse2(u1, v1);
       store_light_step(screen, p, light, _mm_packs_epi16(inside0, inside1),
-                       index_sse2(first0, gx0, gy0, inside0), index_sse2(first1, gx1, gy1, inside1));
+                       index_sse2(u0, v0, inside0), index_sse2(u1, v1, inside1));
     }
   }
 }

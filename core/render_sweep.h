@@ -16,16 +16,16 @@
 void render_sweep(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
                   const SlopeMap& slopes_y, const RowOffsetTable& rows, LightPosition position);
 
-// The same frame, one pixel at a time, the row shift taken from the table: the plain loop every
-// faster implementation must match.
+// The same frame, one pixel at a time: the plain loop every faster implementation must match.
 void render_sweep_reference(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
                             const SlopeMap& slopes_y, const RowOffsetTable& rows,
                             LightPosition position);
 
 #if BUMPFX_X86_64
 
-// The twins compute the reference's index, offset + p + 320*gy + gx, in 16-bit lanes: the sum
-// wraps there, but only matters where the pixel is inside, and there it is at most 63999.
+// The twins compute the reference's index, 320*v + u, with a multiply in 16-bit lanes instead of
+// the row table: it wraps there, but only matters where the pixel is inside, and there it is at
+// most 63999.
 
 // 16 pixels per step in 128-bit registers; any x86-64.
 void render_sweep_sse2(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
@@ -59,10 +59,8 @@ BUMPFX_TARGET_AVX2 BUMPFX_ALWAYS_INLINE SweepStepAvx2 sweep_step_avx2(const Slop
   const __m256i beyond = _mm256_or_si256(_mm256_subs_epu16(u, _mm256_set1_epi16(kScreenWidth - 1)),
                                          _mm256_subs_epu16(v, _mm256_set1_epi16(kScreenHeight - 1)));
   const __m256i inside = _mm256_cmpeq_epi16(beyond, _mm256_setzero_si256());  // negative is huge
-  const __m256i first = _mm256_add_epi16(_mm256_set1_epi16(static_cast<short>(position.offset + p)), lane);
   const __m256i index = _mm256_and_si256(
-      inside, _mm256_add_epi16(_mm256_add_epi16(first, gx),
-                               _mm256_mullo_epi16(gy, _mm256_set1_epi16(kScreenWidth))));
+      inside, _mm256_add_epi16(_mm256_mullo_epi16(v, _mm256_set1_epi16(kScreenWidth)), u));
   return {index, inside};
 }
 
