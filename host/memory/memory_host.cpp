@@ -1,12 +1,9 @@
 #include "host/memory/memory_host.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "core/display_port.h"
-#include "host/system/code_offset.h"
 
 namespace memory_host {
 namespace {
@@ -87,16 +84,5 @@ std::uint8_t read_keyboard_port() {
 }
 
 bool quit_requested() { return false; }
-
-const char* environment_variable(const char* name) { return std::getenv(name); }
-
-void write_standard_output(const char* text) {
-  std::fputs(text, stdout);
-  std::fflush(stdout);
-}
-
-bool code_offset(const void* code_address, std::uint32_t& offset) {
-  return executable_code_offset(code_address, offset);
-}
 
 void exit_process(int code) { throw Terminated{code}; }

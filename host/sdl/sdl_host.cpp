@@ -17,7 +17,6 @@
 #include "host/sdl/frame_pace.h"
 #include "host/sdl/scan_codes.h"
 #include "host/sdl/window_layout.h"
-#include "host/system/code_offset.h"
 #include "host/system/quit_signals.h"
 
 namespace {
@@ -270,17 +269,6 @@ void set_text_mode() {
 std::uint8_t read_keyboard_port() { return keyboard_port; }
 
 bool quit_requested() { return window_closed || quit_signal_received(); }
-
-const char* environment_variable(const char* name) { return std::getenv(name); }
-
-void write_standard_output(const char* text) {
-  std::fputs(text, stdout);
-  std::fflush(stdout);
-}
-
-bool code_offset(const void* code_address, std::uint32_t& offset) {
-  return executable_code_offset(code_address, offset);
-}
 
 void exit_process(int code) {
   SDL_Quit();  // closes the display connection if it is still open; harmless otherwise

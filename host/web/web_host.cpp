@@ -6,13 +6,10 @@
 #include <emscripten.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "core/display_port.h"
 #include "host/palette_dac.h"
-#include "host/system/code_offset.h"
 
 namespace {
 
@@ -82,19 +79,6 @@ std::uint8_t read_keyboard_port() { return keyboard_port; }
 
 // A page has no window of its own to close: leaving it simply ends everything.
 bool quit_requested() { return false; }
-
-// The page sets the variables before the program starts (?87=N in the address).
-const char* environment_variable(const char* name) { return std::getenv(name); }
-
-// Standard output reaches the page's text screen line by line.
-void write_standard_output(const char* text) {
-  std::fputs(text, stdout);
-  std::fflush(stdout);
-}
-
-bool code_offset(const void* code_address, std::uint32_t& offset) {
-  return executable_code_offset(code_address, offset);
-}
 
 void exit_process(int code) {
   page_end_run(code);
