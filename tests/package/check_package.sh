@@ -43,6 +43,16 @@ for path in "${expected[@]}"; do
   [ -f "$root/$path" ] || fail "the package lacks /usr/$path"
 done
 
+# The copyright file holds the source tree's LICENSE: its holders and its text, as one Expat paragraph.
+license=$(dirname "$0")/../../LICENSE
+copyright=$root/share/doc/bumpfx/copyright
+if [ -f "$copyright" ]; then
+  holders=$(sed -n 's/^Copyright (c) //p' "$license")
+  grep -qx "Copyright: $holders" "$copyright" || fail "the package's copyright does not name $holders as LICENSE does"
+  cmp -s <(sed -n '/^License: Expat$/,$p' "$copyright" | tail -n +2 | sed 's/^ //; s/^\.$//') \
+    <(sed -n '/^Permission/,$p' "$license") || fail "the package's copyright does not carry LICENSE's text"
+fi
+
 for binary in "$root"/bin/*; do
   description=$(file -b "$binary")
   [[ $description == *ELF*", stripped"* ]] || fail "/usr/bin/${binary##*/} is not a stripped executable: $description"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The browser tests as a test of the default build tree: builds the pages (web/build_pages.sh)
-# into build/web, installs the pinned browser driver (package-lock.json) and runs browser_test.mjs
-# in Debian's headless Chromium. Skips (77) where emscripten, node, npm or Chromium is missing.
+# into build/web, installs the pinned browser driver (package-lock.json, on the distribution's own
+# Node.js) and runs browser_test.mjs in Debian's headless Chromium. Skips (77) where emscripten, node, npm or Chromium is missing.
 # usage: run_browser_tests.sh SOURCE-DIR BUMPSHOT NATIVE-LIGHT-CHECK PROGRAM...
 set -uo pipefail
 source_dir=$(realpath "$1")
@@ -17,6 +17,12 @@ done
 set -e
 "$source_dir/web/build_pages.sh" "$bumpshot" "$source_dir/build/web"
 cd "$source_dir/tests/web"
-npm ci --no-audit --no-fund --loglevel=error >/dev/null
+# npm's warnings stay on the screen; tests/web/.npmrc makes a driver that does not declare this
+# Node.js stop the install.
+if ! npm ci --no-audit --no-fund >/dev/null; then
+  echo "FAIL: npm could not install the browser tests' tools from tests/web/package-lock.json on" \
+    "Node.js $(node --version) (npm $(npm --version)); npm's message above says why"
+  exit 1
+fi
 exec node browser_test.mjs "$source_dir/build/web" "$bumpshot" "$light_check" \
   "$source_dir/build-wasm/bin/light_path_check.js" "$@"
