@@ -63,6 +63,9 @@ SDL_Window* adopt_foreign_window(const char* value, std::string& reason) {
     return nullptr;
   }
   listen_for_structure(watch, adopted);
+  // With drop events on, SDL marks the window as a drag-and-drop target (a property of its own).
+  SDL_EventState(SDL_DROPFILE, SDL_DISABLE);
+  SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
   SDL_Window* window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(id)));
   if (window == nullptr) {
     reason = named + ": " + SDL_GetError();
