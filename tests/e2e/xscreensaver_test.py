@@ -6,8 +6,9 @@ README gives users, and the build tree first on PATH. `xscreensaver-command -act
 screen: the screen must show bumpxy's frames (as bumpshot draws them) from the build tree's
 binary; `xscreensaver-command -deactivate` must end the hack.
 
-xscreensaver launches no hacks for root, so as root the daemon runs as the user nobody (the build
-tree must be readable by everyone, as it is by default).
+xscreensaver launches no hacks for root, so as root the daemon runs as the user nobody; where that
+user cannot reach the build tree (a checkout under /root), it runs copies of the build tree's
+programs from the test's own folder instead.
 
 usage: xscreensaver_test.py BUILD-BIN-DIR BUMPSHOT-BINARY
 Exit code 0 passed, 1 failed, 77 skipped (no xscreensaver or no X server here).
@@ -104,7 +105,26 @@ def running_hacks(name):
     return found
 
 
+def reachable_bin_dir(bin_dir, scratch):
+    """`bin_dir`, or a copy of its programs that the user nobody can run when it cannot run them there."""
+    if os.getuid() != 0:
+        return bin_dir
+    nobody = pwd.getpwnam("nobody")
+    probe = subprocess.run(["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}", "--clear-groups",
+                            "test", "-x", os.path.join(bin_dir, HACK)], capture_output=True)
+    if probe.returncode == 0:
+        return bin_dir
+    copies = os.path.join(scratch, "bin")
+    os.mkdir(copies)
+    for program in PROGRAM_LINES:
+        name = program.split()[0]
+        shutil.copy2(os.path.join(bin_dir, name), copies)
+    print(f"note: the user nobody cannot reach {bin_dir}; xscreensaver runs copies from {copies}")
+    return copies
+
+
 def run(bin_dir, bumpshot, server, scratch):
+    bin_dir = reachable_bin_dir(bin_dir, scratch)
     harness = Harness(os.path.join(bin_dir, HACK), bumpshot, server, scratch)
     home = os.path.join(scratch, "home")
     os.mkdir(home)
