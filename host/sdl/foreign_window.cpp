@@ -13,7 +13,7 @@ namespace {
 // A connection of our own that hears of the window's destruction without touching SDL's queue.
 Display* watch = nullptr;
 Window adopted = 0;
-volatile bool gone = false;
+bool gone = false;  // set by the error handler or the watch, both on this thread
 int (*earlier_error_handler)(Display*, XErrorEvent*) = nullptr;
 
 // Once the owner destroys the window, SDL's next drawing request fails on it; Xlib's default

@@ -232,7 +232,8 @@ void set_graphics_mode(const char* program_name) {
   catch_quit_signals();  // before the window shows, so no quit request can kill the process
   const char* foreign = std::getenv(kForeignWindowVariable);
   // The window a screensaver names is an X window, even on a desktop that also offers Wayland.
-  if (foreign != nullptr && std::getenv("SDL_VIDEODRIVER") == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  if (foreign != nullptr && std::getenv("SDL_VIDEODRIVER") == nullptr)
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   start_video(program_name);
   if (foreign != nullptr) {
     std::string reason;

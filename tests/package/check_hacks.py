@@ -18,7 +18,8 @@ def problems_of(prefix, program):
     if not os.path.islink(hack):
         yield f"libexec/xscreensaver/{program} is not a link"
     elif os.path.isabs(os.readlink(hack)):
-        yield f"libexec/xscreensaver/{program} links to the absolute {os.readlink(hack)}, which breaks under another prefix"
+        yield (f"libexec/xscreensaver/{program} links to the absolute {os.readlink(hack)}, "
+               "which breaks under another prefix")
     elif os.path.realpath(hack) != os.path.realpath(binary) or not os.access(binary, os.X_OK):
         yield f"libexec/xscreensaver/{program} leads to {os.path.realpath(hack)}, not the program bin/{program}"
     config = os.path.join(prefix, "share", "xscreensaver", "config", program + ".xml")
