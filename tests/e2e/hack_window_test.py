@@ -83,8 +83,9 @@ class HackServer(XServer):
         self.xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(XFixesCursorImage)
         self.xfixes.XFixesGetCursorImage.argtypes = [void]
         major, minor = int_(6), int_(0)
-        check(self.xfixes.XFixesQueryVersion(self.connection, ctypes.byref(major), ctypes.byref(minor)),
-              "the X server has no XFixes, so the cursor cannot be read")
+        if not self.xfixes.XFixesQueryVersion(self.connection, ctypes.byref(major), ctypes.byref(minor)):
+            self.close()
+            raise Failure("the X server has no XFixes, so the cursor cannot be read")
 
     def make_window(self, width, height, x=50, y=50):
         """A mapped top-level window with a title and a cursor of its own, as a screensaver makes."""
@@ -262,6 +263,11 @@ def main():
         if shutil.which(tool) is None:
             print(f"FAIL: {tool} is not installed (./dev installs it)", file=sys.stderr)
             return 1
+    try:
+        ctypes.CDLL("libXfixes.so.3")
+    except OSError:
+        print("FAIL: libXfixes.so.3 is missing, so the cursor cannot be read (./dev installs libxfixes3)")
+        return 1
     if shutil.which("Xvfb") is None:
         print("SKIP: Xvfb is not installed, so there is no X server to test the hack in")
         return SKIP
@@ -270,6 +276,9 @@ def main():
     except (RuntimeError, OSError) as error:
         print(f"SKIP: no X server to test the hack in: {error}")
         return SKIP
+    except Failure as error:
+        print(f"FAIL: {error}")
+        return 1
     signal.signal(signal.SIGALRM, lambda *_: (_ for _ in ()).throw(Failure("the test took over 100 s")))
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     signal.alarm(100)
