@@ -9,13 +9,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "core/display_port.h"
 #include "host/palette_dac.h"
 #include "host/sdl/crisp_scale.h"
+#include "host/sdl/foreign_window.h"
 #include "host/sdl/frame_pace.h"
 #include "host/sdl/scan_codes.h"
+#include "host/sdl/window_id.h"
 #include "host/sdl/window_layout.h"
 #include "host/system/quit_signals.h"
 
@@ -30,6 +33,7 @@ bool window_closed = false;
 FramePace pace;
 
 SDL_Window* window = nullptr;
+bool window_is_foreign = false;  // a screensaver's window, drawn into but never changed
 // With a graphics processor behind the window the picture is scaled in textures; otherwise the
 // processor scales it straight into the window's surface and there is no renderer.
 SDL_Renderer* renderer = nullptr;
@@ -182,7 +186,9 @@ void close_presenter() {
 
 // Textures where a graphics processor draws them, else the window's own surface.
 void open_presenter(const char* program) {
-  renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  // A renderer may reload the window for OpenGL and rewrite its title; a foreign window keeps both.
+  if (!window_is_foreign)
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
   if (renderer != nullptr && has_graphics_processor(renderer) && open_textures()) {
     colour_format = SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888);
     return;
@@ -223,13 +229,24 @@ void start_video(const char* program) {
 
 void set_graphics_mode(const char* program_name) {
   catch_quit_signals();  // before the window shows, so no quit request can kill the process
+  const char* foreign = std::getenv(kForeignWindowVariable);
+  // The window a screensaver names is an X window, even on a desktop that also offers Wayland.
+  if (foreign != nullptr && std::getenv("SDL_VIDEODRIVER") == nullptr)
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   start_video(program_name);
-  SDL_Rect usable{0, 0, 1280, 960};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-  const PictureRect size = opening_size(usable.w, usable.h);
-  window = SDL_CreateWindow(program_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                            size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (window == nullptr) fail_to_open(program_name, "%s", SDL_GetError());
+  if (foreign != nullptr) {
+    std::string reason;
+    window = adopt_foreign_window(foreign, reason);
+    if (window == nullptr) fail_to_open(program_name, "%s", reason.c_str());
+    window_is_foreign = true;
+  } else {
+    SDL_Rect usable{0, 0, 1280, 960};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+    const PictureRect size = opening_size(usable.w, usable.h);
+    window = SDL_CreateWindow(program_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                              size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window == nullptr) fail_to_open(program_name, "%s", SDL_GetError());
+  }
   open_presenter(program_name);
   SDL_StopTextInput();  // key events only; no text composition
   std::memset(screen, 0, sizeof screen);
@@ -261,14 +278,16 @@ void present_frame() {
 
 void set_text_mode() {
   close_presenter();
-  if (window != nullptr) SDL_DestroyWindow(window);
+  if (window != nullptr) SDL_DestroyWindow(window);  // a foreign window stays; SDL only lets go of it
   window = nullptr;
+  if (window_is_foreign) release_foreign_window();
+  window_is_foreign = false;
   SDL_Quit();
 }
 
 std::uint8_t read_keyboard_port() { return keyboard_port; }
 
-bool quit_requested() { return window_closed || quit_signal_received(); }
+bool quit_requested() { return window_closed || quit_signal_received() || foreign_window_gone(); }
 
 void exit_process(int code) {
   SDL_Quit();  // closes the display connection if it is still open; harmless otherwise

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks a built bumpfx Debian package without installing it: lintian, then the unpacked tree
 # (file layout, stripped binaries, bumpshot's frames against a tested bumpshot, menu entries,
-# manual pages). build_and_check_package.sh builds the package and runs it.
+# screensaver hacks, manual pages). build_and_check_package.sh builds the package and runs it.
 # usage: check_package.sh PACKAGE.deb REFERENCE-BUMPSHOT [PROGRAM...]
 #   PROGRAM: the desktop programs the package must carry (bumpxy bumpdiag bumpsoft)
 set -uo pipefail
@@ -36,7 +36,8 @@ version=$(dpkg-deb -f "$package" Version)
 
 expected=(bin/bumpshot share/man/man1/bumpshot.1.gz share/doc/bumpfx/copyright share/doc/bumpfx/changelog.gz)
 for program in "${programs[@]}"; do
-  expected+=("bin/$program" "share/man/man6/$program.6.gz" "share/applications/$program.desktop")
+  expected+=("bin/$program" "share/man/man6/$program.6.gz" "share/applications/$program.desktop"
+    "libexec/xscreensaver/$program" "share/xscreensaver/config/$program.xml")
   for size in 48 64 128; do expected+=("share/icons/hicolor/${size}x$size/apps/$program.png"); done
 done
 for path in "${expected[@]}"; do
@@ -51,6 +52,11 @@ if [ -f "$copyright" ]; then
   grep -qx "Copyright: $holders" "$copyright" || fail "the package's copyright does not name $holders as LICENSE does"
   cmp -s <(sed -n '/^License: Expat$/,$p' "$copyright" | tail -n +2 | sed 's/^ //; s/^\.$//') \
     <(sed -n '/^Permission/,$p' "$license") || fail "the package's copyright does not carry LICENSE's text"
+fi
+
+if [ ${#programs[@]} -gt 0 ]; then
+  python3 "$(dirname "$0")/check_hacks.py" "$root" "${programs[@]}" || fail "the screensaver hacks are not all in place"
+  [[ $(dpkg-deb -f "$package" Suggests) == *xscreensaver* ]] || fail "the package does not suggest xscreensaver"
 fi
 
 for binary in "$root"/bin/*; do

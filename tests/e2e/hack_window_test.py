@@ -1,0 +1,312 @@
+#!/usr/bin/env python3
+"""One effect program as a screensaver hack, in a real X server (Xvfb).
+
+The test makes the window itself, as a screensaver does, and hands it to the program in
+XSCREENSAVER_WINDOW (with -root on the command line, as the screensaver passes it). Checks that the
+picture in that window equals one of bumpshot's frames at two sizes, that the program opens no
+window of its own and leaves the window's attributes, properties and cursor as they were and asks
+for none of its input events, its CPU share at 1600x1200, that SIGTERM and the window's
+destruction end it with status 0, and that a value naming no window gives one line and status 1.
+
+usage: hack_window_test.py PROGRAM-BINARY BUMPSHOT-BINARY
+Exit code 0 passed, 1 failed, 77 skipped (no X server can be started here).
+"""
+
+import ctypes
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+from window_test import SKIP, Failure, Harness, XServer, check
+
+VARIABLE = "XSCREENSAVER_WINDOW"
+# The events a hack must leave to the screensaver: keys, buttons, pointer motion, crossing and
+# focus (a second client asking for button presses on the window is refused outright).
+INPUT_EVENTS = (0x3 | 0xC | 0x30 | 0x1FC0 | 0x200000)
+CROSSHAIR_CURSOR = 34  # XC_crosshair in the cursor font: a cursor the program has no reason to pick
+
+
+class XWindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+                ("root", ctypes.c_ulong), ("class_", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int),
+                ("backing_planes", ctypes.c_ulong), ("backing_pixel", ctypes.c_ulong),
+                ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int),
+                ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+class XFixesCursorImage(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
+
+
+class HackServer(XServer):
+    """The X server plus what a screensaver does to its windows: make, size, destroy, inspect."""
+
+    def __init__(self):
+        super().__init__()
+        x = self.xlib
+        ulong, void, uint, int_ = ctypes.c_ulong, ctypes.c_void_p, ctypes.c_uint, ctypes.c_int
+        x.XCreateSimpleWindow.restype = ulong
+        x.XCreateSimpleWindow.argtypes = [void, ulong, int_, int_, uint, uint, uint, ulong, ulong]
+        x.XCreatePixmap.restype = ulong
+        x.XCreatePixmap.argtypes = [void, ulong, uint, uint, uint]
+        x.XFreePixmap.argtypes = [void, ulong]
+        for name in ("XMapWindow", "XDestroyWindow"):
+            getattr(x, name).argtypes = [void, ulong]
+        x.XResizeWindow.argtypes = [void, ulong, uint, uint]
+        x.XStoreName.argtypes = [void, ulong, ctypes.c_char_p]
+        x.XCreateFontCursor.restype = ulong
+        x.XCreateFontCursor.argtypes = [void, uint]
+        x.XDefineCursor.argtypes = [void, ulong, ulong]
+        x.XWarpPointer.argtypes = [void, ulong, ulong, int_, int_, uint, uint, int_, int_]
+        x.XGetWindowAttributes.argtypes = [void, ulong, ctypes.POINTER(XWindowAttributes)]
+        x.XListProperties.restype = ctypes.POINTER(ulong)
+        x.XListProperties.argtypes = [void, ulong, ctypes.POINTER(int_)]
+        x.XGetAtomName.restype = ctypes.c_void_p
+        x.XGetAtomName.argtypes = [void, ulong]
+        x.XGetWindowProperty.argtypes = [void, ulong, ulong, ctypes.c_long, ctypes.c_long, int_, ulong,
+                                         ctypes.POINTER(ulong), ctypes.POINTER(int_), ctypes.POINTER(ulong),
+                                         ctypes.POINTER(ulong), ctypes.POINTER(ctypes.c_void_p)]
+        x.XFree.argtypes = [void]
+        self.xfixes = ctypes.CDLL("libXfixes.so.3")
+        self.xfixes.XFixesQueryVersion.argtypes = [void, ctypes.POINTER(int_), ctypes.POINTER(int_)]
+        self.xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(XFixesCursorImage)
+        self.xfixes.XFixesGetCursorImage.argtypes = [void]
+        major, minor = int_(6), int_(0)
+        if not self.xfixes.XFixesQueryVersion(self.connection, ctypes.byref(major), ctypes.byref(minor)):
+            self.close()
+            raise Failure("the X server has no XFixes, so the cursor cannot be read")
+
+    def make_window(self, width, height, x=50, y=50):
+        """A mapped top-level window with a title and a cursor of its own, as a screensaver makes."""
+        window = self.xlib.XCreateSimpleWindow(self.connection, self.xlib.XDefaultRootWindow(self.connection),
+                                               x, y, width, height, 0, 0, 0x203040)
+        self.xlib.XStoreName(self.connection, window, b"screensaver test window")
+        cursor = self.xlib.XCreateFontCursor(self.connection, CROSSHAIR_CURSOR)
+        self.xlib.XDefineCursor(self.connection, window, cursor)
+        self.xlib.XMapWindow(self.connection, window)
+        self.xlib.XWarpPointer(self.connection, 0, window, 0, 0, 0, 0, 10, 10)
+        self.xlib.XSync(self.connection, 0)
+        return window
+
+    def resize(self, window, width, height):
+        self.xlib.XResizeWindow(self.connection, window, width, height)
+        self.xlib.XSync(self.connection, 0)
+
+    def destroy(self, window):
+        self.xlib.XDestroyWindow(self.connection, window)
+        self.xlib.XSync(self.connection, 0)
+
+    def dead_window_id(self):
+        window = self.make_window(64, 48)
+        self.destroy(window)
+        return window
+
+    def pixmap_id(self):
+        """A drawable that is no window; left to the server, which frees it with the connection."""
+        root = self.xlib.XDefaultRootWindow(self.connection)
+        pixmap = self.xlib.XCreatePixmap(self.connection, root, 8, 8, 24)
+        self.xlib.XSync(self.connection, 0)
+        return pixmap
+
+    def attributes(self, window):
+        attributes = XWindowAttributes()
+        check(self.xlib.XGetWindowAttributes(self.connection, window, ctypes.byref(attributes)),
+              "XGetWindowAttributes failed")
+        return attributes
+
+    def state(self, window):
+        """What a hack must not change: the window's attributes and every property with its value."""
+        a = self.attributes(window)
+        fields = {name: getattr(a, name) for name, _ in XWindowAttributes._fields_
+                  if name not in ("all_event_masks", "your_event_mask", "visual", "screen")}
+        count = ctypes.c_int()
+        atoms = self.xlib.XListProperties(self.connection, window, ctypes.byref(count))
+        properties = {}
+        for i in range(count.value):
+            name_pointer = self.xlib.XGetAtomName(self.connection, atoms[i])
+            name = ctypes.string_at(name_pointer).decode()
+            self.xlib.XFree(name_pointer)
+            kind, form, items, after = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
+            data = ctypes.c_void_p()
+            self.xlib.XGetWindowProperty(self.connection, window, atoms[i], 0, 1 << 16, 0, 0, ctypes.byref(kind),
+                                         ctypes.byref(form), ctypes.byref(items), ctypes.byref(after),
+                                         ctypes.byref(data))
+            size = {8: 1, 16: ctypes.sizeof(ctypes.c_short), 32: ctypes.sizeof(ctypes.c_long)}.get(form.value, 0)
+            properties[name] = (kind.value, form.value, ctypes.string_at(data, items.value * size) if data else b"")
+            if data:
+                self.xlib.XFree(data)
+        if atoms:
+            self.xlib.XFree(atoms)
+        return fields, properties
+
+    def cursor_shown(self):
+        image = self.xfixes.XFixesGetCursorImage(self.connection)
+        check(image, "XFixesGetCursorImage failed")
+        c = image.contents
+        pixels = bytes(ctypes.string_at(c.pixels, c.width * c.height * ctypes.sizeof(ctypes.c_ulong)))
+        shown = (c.width, c.height, c.xhot, c.yhot, pixels)
+        self.xlib.XFree(image)
+        return shown
+
+
+class HackHarness(Harness):
+    def start_in(self, window_text):
+        """The program as the screensaver starts it: the window in the variable, -root as argument."""
+        child = subprocess.Popen([self.program_path, "-root"], env=self.environment(**{VARIABLE: window_text}),
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                 start_new_session=True)
+        child.started = time.monotonic()
+        self.children.append(child)
+        return child
+
+    def wait_for_start(self, child):
+        """Half a second of running: the window shows frames by then (check_picture waits for a
+        lit one), and a program that failed has ended."""
+        time.sleep(max(0.0, child.started + 0.5 - time.monotonic()))
+        if child.poll() is not None:
+            raise Failure(f"{self.name} ended (exit {child.returncode}): "
+                          f"{child.stderr.read().decode(errors='replace').strip()}")
+
+    # ---- the cases ----
+
+    def picture_follows_the_window(self):
+        server = self.server
+        window = server.make_window(800, 600)
+        before = server.state(window)
+        cursor = server.cursor_shown()
+        server.windows_created()
+        child = self.start_in(hex(window))
+        self.wait_for_start(child)
+        first = self.check_picture(child, str(window), (800, 600))
+        server.resize(window, 1000, 500)  # wider than 4:3: bars left and right
+        time.sleep(0.3)  # a few frames at the new size
+        second = self.check_picture(child, str(window), (1000, 500))
+        check(second > first, f"the picture did not move on (frame {first}, then {second})")
+        check(child.poll() is None, f"{self.name} ended (exit {child.returncode})")
+        check(server.windows_created() == 0, f"{self.name} opened a window of its own")
+        after = server.state(window)
+        before[0].update(width=1000, height=500)  # the one change, the test's own
+        check(after[0] == before[0], f"the window's attributes changed: {before[0]} -> {after[0]}")
+        check(after[1] == before[1], f"the window's properties changed: {sorted(before[1])} -> {sorted(after[1])}")
+        check(server.cursor_shown() == cursor, "the cursor over the window changed")
+        selected = server.attributes(window).all_event_masks
+        check(selected & INPUT_EVENTS == 0, f"{self.name} asks for the window's input events ({selected:#x})")
+        child.send_signal(signal.SIGTERM)
+        code, out, err = self.finish(child, 2)
+        check((code, out, err) == (0, b"", b""), f"SIGTERM: exit {code}, output {out!r} {err!r}")
+
+    def cpu_at_full_screen(self):
+        window = self.server.make_window(1600, 1200, 0, 0)
+        child = self.start_in(str(window))
+        self.wait_for_start(child)
+        self.check_picture(child, str(window), (1600, 1200))
+        cpu = self.cpu_share(child, 3.0)
+        print(f"{self.name}: {cpu:.3f} of one core over 3 s as a hack in a 1600x1200 window")
+        # Sleeping between frames it reads well under half a core; a program that spins reads 1.
+        check(cpu < 0.9, f"{self.name} uses {cpu:.2f} of a core: it does not sleep between frames")
+        self.server.destroy(window)
+
+    def sigterm(self):
+        window = self.server.make_window(640, 480)
+        child = self.start_in(str(window))  # decimal, as some screensavers write it
+        self.wait_for_start(child)
+        child.send_signal(signal.SIGTERM)
+        sent = time.monotonic()
+        code, out, err = self.finish(child, 2)
+        print(f"{self.name}: ended {1000 * (time.monotonic() - sent):.0f} ms after SIGTERM")
+        check((code, out, err) == (0, b"", b""), f"SIGTERM: exit {code}, output {out!r} {err!r}")
+        self.server.destroy(window)
+
+    def window_destroyed(self):
+        window = self.server.make_window(640, 480)
+        child = self.start_in(hex(window))
+        self.wait_for_start(child)
+        self.server.destroy(window)
+        destroyed = time.monotonic()
+        code, out, err = self.finish(child, 2)
+        print(f"{self.name}: ended {1000 * (time.monotonic() - destroyed):.0f} ms after its window went")
+        check((code, out, err) == (0, b"", b""), f"window destroyed: exit {code}, output {out!r} {err!r}")
+
+    def names_no_window(self):
+        dead = self.server.dead_window_id()
+        not_an_id = "is not a window id (decimal, or hexadecimal after 0x)"
+        cases = [("", not_an_id), ("garbage", not_an_id), ("0", not_an_id), ("0x12g", not_an_id),
+                 ("-1", not_an_id), (hex(dead), "names no window on this display"),
+                 (str(self.server.pixmap_id()), "names no window on this display")]
+        self.server.windows_created()
+        for text, reason in cases:
+            code, out, err = self.finish(self.start_in(text), 10)
+            expected = f'{self.name}: cannot open a window: {VARIABLE}="{text}" {reason}\n'.encode()
+            check(code == 1, f'{VARIABLE}="{text}": exit code {code}, expected 1')
+            check(out == b"" and err == expected, f'{VARIABLE}="{text}": output {out!r}, {err!r}; '
+                                                  f'expected {expected!r}')
+        check(self.server.windows_created() == 0, "a window was created for a variable naming none")
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    program, bumpshot = sys.argv[1:]
+    for tool in ("xdotool", "import", "convert"):
+        if shutil.which(tool) is None:
+            print(f"FAIL: {tool} is not installed (./dev installs it)", file=sys.stderr)
+            return 1
+    try:
+        ctypes.CDLL("libXfixes.so.3")
+    except OSError:
+        print("FAIL: libXfixes.so.3 is missing, so the cursor cannot be read (./dev installs libxfixes3)")
+        return 1
+    if shutil.which("Xvfb") is None:
+        print("SKIP: Xvfb is not installed, so there is no X server to test the hack in")
+        return SKIP
+    try:
+        server = HackServer()
+    except (RuntimeError, OSError) as error:
+        print(f"SKIP: no X server to test the hack in: {error}")
+        return SKIP
+    except Failure as error:
+        print(f"FAIL: {error}")
+        return 1
+    signal.signal(signal.SIGALRM, lambda *_: (_ for _ in ()).throw(Failure("the test took over 100 s")))
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    signal.alarm(100)
+    scratch = tempfile.mkdtemp(prefix="bumpfx-hack-")
+    harness = HackHarness(program, bumpshot, server, scratch)
+    cases = [("picture at two sizes, window left as it was", harness.picture_follows_the_window),
+             ("CPU share at 1600x1200", harness.cpu_at_full_screen),
+             ("SIGTERM", harness.sigterm),
+             ("window destroyed", harness.window_destroyed),
+             ("variable naming no window: one line, exit 1", harness.names_no_window)]
+    failed = 0
+    try:
+        for title, case in cases:
+            try:
+                case()
+                print(f"ok   {harness.name}: {title}")
+            except Exception as error:  # a broken case is reported and the others still run
+                failed += 1
+                print(f"FAIL {harness.name}: {title}: {error}")
+            finally:
+                harness.stop_all()
+    finally:
+        harness.stop_all()
+        server.close()
+        shutil.rmtree(scratch, ignore_errors=True)
+    print(f"{len(cases) - failed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# `cmake --install` of a build tree under a prefix of the test's own: the programs, and the
+# screensaver hacks and their settings files under that same prefix.
+# usage: install_prefix_test.sh BUILD-DIR PROGRAM...
+set -uo pipefail
+build_dir=$1
+shift
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build_dir" --prefix "$prefix" >/dev/null || { echo "FAIL: cmake --install exits with $?"; exit 1; }
+status=0
+for program in "$@"; do
+  [ -x "$prefix/bin/$program" ] || { echo "FAIL: $prefix/bin/$program is not installed"; status=1; }
+done
+python3 "$(dirname "$0")/check_hacks.py" "$prefix" "$@" || status=1
+[ $status -eq 0 ] && echo "install under another prefix: PASS ($*)"
+exit $status
