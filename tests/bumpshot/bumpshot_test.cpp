@@ -2,6 +2,7 @@
 // libpng and giflib and compared pixel for pixel with the same frames drawn on the memory host
 // in this process. The map failure runs in-process, where the allocator can be made to fail.
 #include <fcntl.h>
+#include <poll.h>
 #include <gif_lib.h>
 #include <png.h>
 #include <sys/resource.h>
@@ -686,6 +687,47 @@ TEST(Bumpshot, ExhaustedMemoryEndsWithAMessageAndNoFile) {
     EXPECT_TRUE(scratch.entries().empty()) << what;
   }
   EXPECT_GT(failures, 0) << "no limit between the loader's and the capture's needs was tried";
+}
+
+// On a terminal, a long seek shows its progress on standard error; Ctrl-C then leaves no file.
+TEST(Bumpshot, LongSeekShowsItsProgressOnATerminal) {
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0) << std::strerror(errno);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  const std::string terminal_name = ptsname(terminal);
+  Scratch scratch, logs;
+  const fs::path output = scratch.dir / "far.png";
+  const pid_t child = fork();
+  if (child == 0) {
+    const int screen = open(terminal_name.c_str(), O_RDWR | O_NOCTTY);
+    dup2(screen, 2);
+    const int out = open((logs.dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    unsetenv("87");
+    signal(SIGINT, SIG_DFL);
+    execl(BUMPSHOT_PATH, BUMPSHOT_PATH, "bumpxy", "1000000000000", output.c_str(), nullptr);
+    _exit(127);
+  }
+  std::string shown;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (shown.find(" left") == std::string::npos && std::chrono::steady_clock::now() < give_up) {
+    pollfd ready{terminal, POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
+    char buffer[512];
+    const ssize_t got = read(terminal, buffer, sizeof buffer);
+    if (got > 0) shown.append(buffer, static_cast<std::size_t>(got));
+  }
+  kill(child, SIGINT);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(terminal);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+  EXPECT_EQ(shown.rfind("\rbumpshot: seeking ", 0), 0u) << shown;
+  EXPECT_NE(shown.find(" of 1,000,000,000,000 frames (0%), "), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" frames/s, "), std::string::npos) << shown;
+  EXPECT_EQ(shown.find('\n'), std::string::npos) << "redrawn in place";
+  EXPECT_TRUE(scratch.entries().empty());
 }
 
 // ---- usage ----
