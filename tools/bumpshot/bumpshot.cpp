@@ -324,7 +324,8 @@ int print_text(const std::string& text, const char* what) {
 }
 
 // Bytes an output needs at least (`at_least`) and about (`typical`): the animation's frames
-// compress to 26-28 KB each, and never anywhere near as small as 16 KiB.
+// mostly compress to 26-28 KB each, the smallest seen (bumpdiag's darkest) to 13 KB; 8 KiB is
+// well below any, so a refusal is never wrong.
 void output_size(const CaptureRequest& request, std::uint64_t& at_least, std::uint64_t& typical) {
   constexpr std::uint64_t kPgmBytes = 15 + kScreenPixels;
   if (request.format == Format::kPgm) {
@@ -334,7 +335,7 @@ void output_size(const CaptureRequest& request, std::uint64_t& at_least, std::ui
   const std::uint64_t frames =
       static_cast<std::uint64_t>(request.last) - static_cast<std::uint64_t>(request.first) + 1;
   const std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() / 28000;
-  at_least = frames > limit ? std::numeric_limits<std::uint64_t>::max() : frames * 16384;
+  at_least = frames > limit ? std::numeric_limits<std::uint64_t>::max() : frames * 8192;
   typical = frames > limit ? std::numeric_limits<std::uint64_t>::max() : frames * 27000;
 }
 
