@@ -49,27 +49,28 @@ std::string contents(std::FILE* stream) {
 // Short work prints nothing; longer work draws the line in place and wipes it at the end; off a
 // terminal nothing is printed however long it takes.
 TEST(ProgressLine, AppearsAfterASecondOnATerminalOnlyAndIsClearedAtTheEnd) {
-  for (bool on_terminal : {true, false}) {
-    std::FILE* stream = std::tmpfile();
-    ASSERT_NE(stream, nullptr);
-    {
-      ProgressLine progress("writing", "frames", 10, stream, on_terminal);
-      progress.update(1);
-      EXPECT_EQ(contents(stream), "") << "nothing in the first second";
-      std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-      progress.update(5);
-    }
-    const std::string text = contents(stream);
-    std::fclose(stream);
-    if (!on_terminal) {
-      EXPECT_EQ(text, "");
-      continue;
-    }
-    ASSERT_EQ(text.rfind("\rbumpshot: writing 5 of 10 frames (50%), ", 0), 0u) << text;
-    const std::size_t drawn = text.find('\r', 1) - 1;
-    EXPECT_EQ(text.substr(drawn + 1), "\r" + std::string(drawn, ' ') + "\r") << "wiped to its width";
-    EXPECT_EQ(text.find('\n'), std::string::npos);
+  std::FILE* terminal = std::tmpfile();
+  std::FILE* log = std::tmpfile();
+  ASSERT_NE(terminal, nullptr);
+  ASSERT_NE(log, nullptr);
+  {
+    ProgressLine on_terminal("writing", "frames", 10, terminal, true);
+    ProgressLine elsewhere("writing", "frames", 10, log, false);
+    on_terminal.update(1);
+    elsewhere.update(1);
+    EXPECT_EQ(contents(terminal), "") << "nothing in the first second";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    on_terminal.update(5);
+    elsewhere.update(5);
   }
+  const std::string text = contents(terminal);
+  EXPECT_EQ(contents(log), "") << "never off a terminal";
+  std::fclose(terminal);
+  std::fclose(log);
+  ASSERT_EQ(text.rfind("\rbumpshot: writing 5 of 10 frames (50%), ", 0), 0u) << text;
+  const std::size_t drawn = text.find('\r', 1) - 1;
+  EXPECT_EQ(text.substr(drawn + 1), "\r" + std::string(drawn, ' ') + "\r") << "wiped to its width";
+  EXPECT_EQ(text.find('\n'), std::string::npos);
 }
 
 }  // namespace
