@@ -1,18 +1,18 @@
 #include "tools/bumpshot/bumpshot.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
-#include <new>
-#include <exception>
-#include <cstdlib>
-#include <algorithm>
 
 #include "core/display_port.h"
 #include "core/effect.h"
@@ -109,14 +109,14 @@ std::string escaped(std::string_view text) {
 
 std::string quoted(std::string_view text) { return "'" + escaped(text) + "'"; }
 
-// One line on standard error. Built in a fixed buffer where it can be: when memory has run out,
-// the fixed text still gets through.
+// One line on standard error, where a reader that has gone is no reason to die.
 int fail(const std::string& message) {
   const BrokenPipeIsAnError pipes;
   std::fprintf(stderr, "bumpshot: %s\n", message.c_str());
   return 2;
 }
 
+// A fixed text: nothing is allocated once memory has run out.
 int fail_out_of_memory() {
   const BrokenPipeIsAnError pipes;
   std::fputs("bumpshot: out of memory\n", stderr);
