@@ -18,9 +18,19 @@ char interrupted_temporary[PATH_MAX];
 volatile sig_atomic_t temporary_exists = 0;
 
 // Every signal whose default action ends the process and that a handler can catch.
-constexpr int kFatalSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,
-                                 SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM,
-                                 SIGXCPU, SIGPROF, SIGSYS,  SIGVTALRM, SIGPOLL, SIGPWR,  SIGSTKFLT};
+constexpr int kFatalSignals[] = {
+    SIGHUP, SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,    SIGUSR1, SIGSEGV,
+    SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGPROF, SIGSYS, SIGVTALRM,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 
 extern "C" void remove_temporary_and_die(int signal_number) {
   if (temporary_exists) unlink(interrupted_temporary);
@@ -89,9 +99,14 @@ int open_unnamed(const std::string& target, int& error_number) {
     error_number = EOPNOTSUPP;
     return -1;
   }
+#ifdef O_TMPFILE
   const int descriptor = open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   error_number = descriptor < 0 ? errno : 0;
   return descriptor;
+#else
+  error_number = EOPNOTSUPP;  // a system without unnamed files
+  return -1;
+#endif
 }
 
 bool falls_back(int error_number) {
