@@ -501,17 +501,23 @@ TEST(Bumpshot, MapFailureEndsWith203AndNoFile) {
 
 TEST(Bumpshot, ReplacesAnOldFileWithUmaskPermissions) {
   const mode_t masks[] = {022, 077, 002};
-  for (mode_t mask : masks) {
-    Scratch scratch;
-    const fs::path output = scratch.dir / "frame.pgm";
-    std::ofstream(output) << "an older, shorter file";
-    chmod(output.c_str(), 0600);
-    ASSERT_EQ(bumpshot({"bumpsoft", "2", output}, {}, mask).exit_code, 0);
-    EXPECT_EQ(read_file(output).size(), 15u + kScreenPixels);
-    struct stat info;
-    ASSERT_EQ(stat(output.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask) << std::oct << "umask " << mask;
-    EXPECT_EQ(scratch.entries(), std::set<std::string>{"frame.pgm"});
+  for (const TemporaryKind& kind : kTemporaryKinds) {
+    if (!kind_available(kind)) continue;
+    for (mode_t mask : masks) {
+      Scratch scratch;
+      const fs::path output = scratch.dir / "frame.pgm";
+      std::ofstream(output) << "an older, shorter file";
+      chmod(output.c_str(), 0600);
+      Launch launch;
+      launch.mask = mask;
+      launch.named_temporary = kind.named;
+      ASSERT_EQ(launch_bumpshot({"bumpsoft", "2", output}, launch).exit_code, 0) << kind.name;
+      EXPECT_EQ(read_file(output).size(), 15u + kScreenPixels) << kind.name;
+      struct stat info;
+      ASSERT_EQ(stat(output.c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask) << kind.name << std::oct << ", umask " << mask;
+      EXPECT_EQ(scratch.entries(), std::set<std::string>{"frame.pgm"}) << kind.name;
+    }
   }
 }
 

@@ -160,7 +160,9 @@ bool name_unnamed(int descriptor, const std::string& target, int& error_number) 
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = temporary_template(target);
     std::memcpy(interrupted_temporary, name.c_str(), name.size() + 1);
-    if (mkstemp(interrupted_temporary) < 0) break;  // only to reserve a fresh name
+    const int reserved = mkstemp(interrupted_temporary);  // only to find a fresh name
+    if (reserved < 0) break;
+    close(reserved);
     unlink(interrupted_temporary);
     name = interrupted_temporary;
     if (linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
