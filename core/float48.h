@@ -23,5 +23,10 @@ struct AngleAccumulator {
   Float48 angle;  // radians, never reduced modulo 2*pi; all zero bytes is 0
 };
 
+// The same two conversions through the library's frexp and ldexp: slower, and the plain twins
+// the tests hold the bit-level ones against.
+long double float48_to_extended_reference(Float48 value);
+Float48 extended_to_float48_reference(long double value);
+
 // Widens the angle, adds `step` in extended precision and narrows the sum back.
 void advance_angle(AngleAccumulator& accumulator, long double step);

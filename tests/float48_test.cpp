@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -103,6 +104,69 @@ TEST(Float48, WidensExactlyAndRoundTrips) {
   EXPECT_EQ(float48_to_extended(bytes48(129, 0)), 1.0L);
   EXPECT_EQ(float48_to_extended(bytes48(128, 1ull << 38)), 0.75L);
   EXPECT_EQ(float48_to_extended(bytes48(0, 12345)), 0.0L);
+}
+
+// The conversions read and build the format's bits directly; the library route is the twin they
+// must agree with, on the edges of the rounding and the range and on random values around them.
+TEST(Float48, BitConversionsMatchTheLibraryRoute) {
+  const long double ulp40 = std::ldexp(1.0L, -39);
+  const long double edges[] = {
+      0.0L, -0.0L, 1.0L, -1.0L, 1.0L + ulp40 / 2, 2.0L - ulp40 / 2, -(2.0L - ulp40 / 2),
+      std::ldexp(1.0L, -128), std::ldexp(1.0L, -129), std::ldexp(1.0L, -129) * (2.0L - ulp40 / 2),
+      std::ldexp(1.0L, 126), std::numeric_limits<long double>::denorm_min(),
+      std::numeric_limits<long double>::min(), std::numeric_limits<long double>::max(),
+      kColumnAngleStep, kRowAngleStep, 3'000'000 * kColumnAngleStep};
+  for (long double value : edges) {
+    EXPECT_EQ(hex(extended_to_float48(value)), hex(extended_to_float48_reference(value))) << value;
+  }
+  std::mt19937_64 random(6);
+  for (int i = 0; i < 1'000'000; ++i) {
+    const std::uint64_t significand = random() | (std::uint64_t{1} << 63);
+    const int exponent = static_cast<int>(random() % 280) - 150;
+    long double value = std::ldexp(static_cast<long double>(significand), exponent - 63);
+    if (random() & 1) value = -value;
+    ASSERT_EQ(hex(extended_to_float48(value)), hex(extended_to_float48_reference(value))) << value;
+    const Float48 f = bytes48(static_cast<std::uint8_t>(random() % 256), random() & ((1ull << 39) - 1),
+                              random() & 1);
+    const long double wide = float48_to_extended(f), library = float48_to_extended_reference(f);
+    ASSERT_EQ(std::memcmp(&wide, &library, 10), 0) << hex(f);
+  }
+}
+
+// The step is summed in integers where angle and step are positive: it must round as the 80-bit
+// sum does, on ties, carries and steps far below or above the angle, and on random pairs.
+TEST(AngleAccumulator, IntegerStepRoundsAsTheExtendedSum) {
+  const long double ulp64 = std::ldexp(1.0L, -63);  // at 1.0
+  struct Case { const char* what; Float48 angle; long double step; };
+  const Case cases[] = {
+      {"equal exponents carry", bytes48(129, 0), 1.0L},
+      {"a tie at 64 bits goes to even (down)", bytes48(129, 0), ulp64 / 2},
+      {"a tie above an odd sum goes up", bytes48(129, 0), ulp64 + ulp64 / 2},
+      {"just above a tie goes up", bytes48(129, 0), ulp64 / 2 + ulp64 / 4096},
+      {"a step 64 places down is a half", bytes48(129, 0), std::ldexp(1.0L, -64) * 1.5L},
+      {"a step 65 places down vanishes", bytes48(129, 0), std::ldexp(1.0L, -65) * 1.99L},
+      {"a step far below vanishes", bytes48(129, 123), std::ldexp(1.0L, -200)},
+      {"rounding up overflows to the next power", bytes48(129, (1ull << 39) - 1), 2 * std::ldexp(1.0L, -40) - ulp64},
+      {"a carry then a tie with a sticky bit", bytes48(130, (1ull << 39) - 1), 1.0L + ulp64 * 1.5L},
+      {"the step far above the angle", bytes48(40, 77), 3.0L},
+      {"the bumpxy column step", bytes48(200, 12345), kColumnAngleStep},
+  };
+  for (const Case& c : cases) {
+    AngleAccumulator angle{c.angle};
+    advance_angle(angle, c.step);
+    EXPECT_EQ(hex(angle.angle), hex(reference_narrow(float48_to_extended(c.angle) + c.step))) << c.what;
+  }
+  std::mt19937_64 random(40);
+  for (int i = 0; i < 1'000'000; ++i) {
+    const Float48 start = bytes48(static_cast<std::uint8_t>(1 + random() % 255), random() & ((1ull << 39) - 1));
+    const int step_exponent = start.bytes[0] - 129 + static_cast<int>(random() % 150) - 75;
+    const long double step =
+        std::ldexp(static_cast<long double>(random() | (1ull << 63)), step_exponent - 63);
+    AngleAccumulator angle{start};
+    advance_angle(angle, step);
+    ASSERT_EQ(hex(angle.angle), hex(reference_narrow(float48_to_extended(start) + step)))
+        << hex(start) << " + " << step;
+  }
 }
 
 TEST(AngleAccumulator, FollowsTheStepArithmeticForMillionsOfFrames) {

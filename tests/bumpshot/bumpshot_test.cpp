@@ -2,9 +2,12 @@
 // libpng and giflib and compared pixel for pixel with the same frames drawn on the memory host
 // in this process. The map failure runs in-process, where the allocator can be made to fail.
 #include <fcntl.h>
+#include <poll.h>
 #include <gif_lib.h>
 #include <png.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,26 +97,50 @@ struct ProcessResult {
   std::string out, err;
 };
 
+// How the child starts, beyond its arguments and environment.
+struct Launch {
+  std::vector<std::pair<std::string, std::string>> environment;
+  mode_t mask = 022;
+  bool named_temporary = false;        // the shim takes unnamed files away
+  std::vector<int> ignored_signals;    // ignored as nohup or a script's background job leaves them
+  rlim_t file_size_limit = RLIM_INFINITY;
+  rlim_t address_space_limit = RLIM_INFINITY;
+  bool stdout_closed_pipe = false;     // a pipe whose reader has already gone
+  std::string stdout_path;             // instead of the log file, e.g. /dev/full
+};
+
 // Starts the real bumpshot with `args`; its standard output and error go to files in `logs`.
-pid_t start_bumpshot(const std::vector<std::string>& args, const fs::path& logs,
-                     const std::vector<std::pair<std::string, std::string>>& environment = {},
-                     mode_t mask = 022) {
-  const std::string out = (logs / "stdout").string(), err = (logs / "stderr").string();
+pid_t start_bumpshot(const std::vector<std::string>& args, const fs::path& logs, const Launch& launch = {}) {
+  const std::string out = launch.stdout_path.empty() ? (logs / "stdout").string() : launch.stdout_path;
+  const std::string err = (logs / "stderr").string();
   std::vector<char*> argv{const_cast<char*>(BUMPSHOT_PATH)};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  int closed_pipe[2] = {-1, -1};
+  if (launch.stdout_closed_pipe && pipe(closed_pipe) == 0) close(closed_pipe[0]);
   const pid_t child = fork();
   if (child == 0) {
-    const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out_fd = launch.stdout_closed_pipe ? closed_pipe[1] : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out_fd, 1);
     dup2(err_fd, 2);
     unsetenv("87");
-    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
-    umask(mask);
+    unsetenv("LD_PRELOAD");
+    for (const auto& [name, value] : launch.environment) setenv(name.c_str(), value.c_str(), 1);
+#ifdef NO_UNNAMED_FILES_SHIM
+    if (launch.named_temporary) setenv("LD_PRELOAD", NO_UNNAMED_FILES_SHIM, 1);
+#endif
+    for (int signal_number : launch.ignored_signals) signal(signal_number, SIG_IGN);
+    signal(SIGPIPE, SIG_DFL);
+    const rlimit file_size{launch.file_size_limit, launch.file_size_limit};
+    setrlimit(RLIMIT_FSIZE, &file_size);
+    const rlimit address_space{launch.address_space_limit, launch.address_space_limit};
+    setrlimit(RLIMIT_AS, &address_space);
+    umask(launch.mask);
     execv(argv[0], argv.data());
     _exit(127);
   }
+  if (closed_pipe[1] >= 0) close(closed_pipe[1]);
   return child;
 }
 
@@ -127,7 +154,49 @@ ProcessResult finish(pid_t child, const fs::path& logs) {
 ProcessResult bumpshot(const std::vector<std::string>& args,
              const std::vector<std::pair<std::string, std::string>>& environment = {}, mode_t mask = 022) {
   Scratch logs;
-  return finish(start_bumpshot(args, logs.dir, environment, mask), logs.dir);
+  Launch launch;
+  launch.environment = environment;
+  launch.mask = mask;
+  return finish(start_bumpshot(args, logs.dir, launch), logs.dir);
+}
+
+ProcessResult launch_bumpshot(const std::vector<std::string>& args, const Launch& launch) {
+  Scratch logs;
+  return finish(start_bumpshot(args, logs.dir, launch), logs.dir);
+}
+
+// The two ways the output is made: an unnamed file, and the named temporary where the file
+// system has no unnamed files. The second needs the shim, which sanitizer builds lack.
+struct TemporaryKind {
+  const char* name;
+  bool named;
+};
+const TemporaryKind kTemporaryKinds[] = {{"unnamed file", false}, {"named temporary", true}};
+
+bool kind_available(const TemporaryKind& kind) {
+#ifdef NO_UNNAMED_FILES_SHIM
+  return kind.named || !kind.named;
+#else
+  return !kind.named;
+#endif
+}
+
+// True once the child holds a file open in `folder`: it has started writing the output.
+bool writing_into(pid_t child, const fs::path& folder) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(child) + "/fd", error)) {
+    const fs::path target = fs::read_symlink(entry.path(), error);
+    if (!error && target.string().rfind(folder.string() + "/", 0) == 0) return true;
+  }
+  return false;
+}
+
+bool wait_until_writing(pid_t child, const fs::path& folder) {
+  for (int i = 0; i < 1000; ++i) {
+    if (writing_into(child, folder)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 // ---- PNG and GIF read back ----
@@ -329,9 +398,10 @@ TEST(Bumpshot, BadInputExitsWith2OneLineAndNoFile) {
       {{"bumpxy", "9223372036854775808", "a.png"}, "frame '9223372036854775808' is too large"},
       {{"bumpxy", "99999999999999999999999", "a.gif"}, "is too large"},
       {{"bumpxy", "5-3", "a.gif"}, "frame range '5-3' runs backwards"},
-      {{"bumpxy", "3-", "a.gif"}, "frame '' is not"},
+      {{"bumpxy", "3-", "a.gif"}, "frame range '3-' has no last frame"},
+      {{"bumpxy", "0-", "a.gif"}, "frame range '0-' has no last frame"},
       {{"bumpxy", "-", "a.gif"}, "frame '-' is not"},
-      {{"bumpxy", "1-2-3", "a.gif"}, "frame '2-3' is not"},
+      {{"bumpxy", "1-2-3", "a.gif"}, "frame range '1-2-3' has more than two ends"},
       {{"bumpxy", "a-5", "a.gif"}, "frame 'a' is not"},
       {{"bumpxy", "0-99999999999999999999", "a.gif"}, "is too large"},
       {{"bumpxy", "0-1", "a.png"}, "a frame range needs a .gif output"},
@@ -346,6 +416,20 @@ TEST(Bumpshot, BadInputExitsWith2OneLineAndNoFile) {
       {{"bumpxy", "0", "folder.png"}, "Is a directory"},
       {{"nothing", "0", "kept.png"}, "unknown program 'nothing'"},
       {{"bumpxy", "0-1", "kept.png"}, "a frame range needs a .gif output"},
+      {{"-v"}, "unknown option '-v'"},
+      {{"--verbose"}, "unknown option '--verbose'"},
+      {{"bumpxy", "0", "a.png", "--quiet"}, "unknown option '--quiet'"},
+      {{"--version", "x", "y"}, "--version takes no other arguments"},
+      {{"bumpxy", "--help"}, "--help takes no other arguments"},
+      {{"--help", "--version"}, "--help and --version cannot be combined"},
+      {{"bumpxy", "--", "-h"}, "got 2 arguments"},
+      {{"bump\nxy", "0", "a.png"}, "unknown program 'bump\\nxy'"},
+      {{"\x1b[2J\x1b]0;title\a", "0", "a.png"}, "unknown program '\\x1b[2J\\x1b]0;title\\x07'"},
+      {{"bumpxy", "1\r2", "a.png"}, "frame '1\\r2' is not"},
+      {{"bumpxy", "0", "a\tb\xc2\x9b.jpg"}, "a\\tb\\xc2\\x9b.jpg' must end in"},
+      {{"bumpxy", "0", "caf\xc3\xa9\xff.jpg"}, "caf\xc3\xa9\\xff.jpg' must end in"},
+      {{"bumpxy", "0", "back\\slash.txt"}, "back\\\\slash.txt'"},
+      {{"bumpxy", "0", std::string(256, 'n') + ".png"}, "File name too long"},
   };
   for (const Case& c : cases) {
     Scratch scratch;
@@ -364,6 +448,9 @@ TEST(Bumpshot, BadInputExitsWith2OneLineAndNoFile) {
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << what << ": one line, got " << run.err;
     EXPECT_EQ(run.err.rfind("bumpshot: ", 0), 0u) << what << ": " << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << what << ": " << run.err;
+    for (unsigned char byte : run.err.substr(0, run.err.size() - 1)) {
+      EXPECT_TRUE(byte >= 0x20 && byte != 0x7F) << what << ": no control character reaches the terminal";
+    }
     EXPECT_EQ(scratch.entries(), before) << what << ": no file and no temporary left";
     EXPECT_TRUE(fs::is_empty(scratch.dir / "folder.png")) << what;
     EXPECT_EQ(read_file(scratch.dir / "kept.png"), "old") << what << ": an existing target stays";
@@ -414,36 +501,239 @@ TEST(Bumpshot, MapFailureEndsWith203AndNoFile) {
 
 TEST(Bumpshot, ReplacesAnOldFileWithUmaskPermissions) {
   const mode_t masks[] = {022, 077, 002};
-  for (mode_t mask : masks) {
-    Scratch scratch;
-    const fs::path output = scratch.dir / "frame.pgm";
-    std::ofstream(output) << "an older, shorter file";
-    chmod(output.c_str(), 0600);
-    ASSERT_EQ(bumpshot({"bumpsoft", "2", output}, {}, mask).exit_code, 0);
-    EXPECT_EQ(read_file(output).size(), 15u + kScreenPixels);
-    struct stat info;
-    ASSERT_EQ(stat(output.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask) << std::oct << "umask " << mask;
-    EXPECT_EQ(scratch.entries(), std::set<std::string>{"frame.pgm"});
+  for (const TemporaryKind& kind : kTemporaryKinds) {
+    if (!kind_available(kind)) continue;
+    for (mode_t mask : masks) {
+      Scratch scratch;
+      const fs::path output = scratch.dir / "frame.pgm";
+      std::ofstream(output) << "an older, shorter file";
+      chmod(output.c_str(), 0600);
+      Launch launch;
+      launch.mask = mask;
+      launch.named_temporary = kind.named;
+      ASSERT_EQ(launch_bumpshot({"bumpsoft", "2", output}, launch).exit_code, 0) << kind.name;
+      EXPECT_EQ(read_file(output).size(), 15u + kScreenPixels) << kind.name;
+      struct stat info;
+      ASSERT_EQ(stat(output.c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask) << kind.name << std::oct << ", umask " << mask;
+      EXPECT_EQ(scratch.entries(), std::set<std::string>{"frame.pgm"}) << kind.name;
+    }
   }
 }
 
-TEST(Bumpshot, InterruptedCaptureRemovesItsTemporary) {
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-    Scratch scratch, logs;
-    // Long enough that it is still writing when the signal comes.
-    const pid_t child = start_bumpshot({"bumpxy", "0-100000000", scratch.dir / "long.gif"}, logs.dir);
-    bool started = false;
-    for (int i = 0; i < 1000 && !started; ++i) {
-      started = !scratch.entries().empty();
-      if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// Whatever ends the capture, the half-written file goes with it: the unnamed file even on
+// SIGKILL, the named temporary on every signal a handler can catch.
+TEST(Bumpshot, InterruptedCaptureLeavesNoFile) {
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGKILL};
+  for (const TemporaryKind& kind : kTemporaryKinds) {
+    if (!kind_available(kind)) continue;
+    for (int signal_number : signals) {
+     // Long enough that it is still seeking, or still writing, when the signal comes.
+     for (const char* frames : {"100000000000-100000000010", "0-3000"}) {
+      if (kind.named && signal_number == SIGKILL) continue;  // nothing can remove a name then
+      const std::string what = std::string(kind.name) + ", " + frames + ", " + strsignal(signal_number);
+      Scratch scratch, logs;
+      Launch launch;
+      launch.named_temporary = kind.named;
+      const pid_t child = start_bumpshot({"bumpxy", frames, scratch.dir / "long.gif"}, logs.dir, launch);
+      const bool started = wait_until_writing(child, scratch.dir);
+      kill(child, started ? signal_number : SIGKILL);
+      const ProcessResult run = finish(child, logs.dir);
+      ASSERT_TRUE(started) << what << ": it never started writing";
+      EXPECT_EQ(run.exit_code, -signal_number) << what;
+      EXPECT_TRUE(scratch.entries().empty()) << what;
+     }
     }
-    kill(child, started ? signal_number : SIGKILL);
-    const ProcessResult run = finish(child, logs.dir);
-    ASSERT_TRUE(started) << "no temporary appeared";
-    EXPECT_EQ(run.exit_code, -signal_number) << strsignal(signal_number);
-    EXPECT_TRUE(scratch.entries().empty()) << strsignal(signal_number);
   }
+}
+
+// nohup and a script's background job leave SIGHUP or SIGINT ignored; bumpshot keeps it so.
+TEST(Bumpshot, InheritedIgnoredSignalsStayIgnored) {
+  for (const TemporaryKind& kind : kTemporaryKinds) {
+    if (!kind_available(kind)) continue;
+    Scratch scratch, logs;
+    Launch launch;
+    launch.named_temporary = kind.named;
+    launch.ignored_signals = {SIGHUP, SIGINT};
+    const pid_t child = start_bumpshot({"bumpxy", "100000000000-100000000010", scratch.dir / "long.gif"}, logs.dir, launch);
+    ASSERT_TRUE(wait_until_writing(child, scratch.dir)) << kind.name;
+    kill(child, SIGHUP);
+    kill(child, SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << kind.name << ": still writing";
+    kill(child, SIGTERM);
+    const ProcessResult run = finish(child, logs.dir);
+    EXPECT_EQ(run.exit_code, -SIGTERM) << kind.name;
+    EXPECT_TRUE(scratch.entries().empty()) << kind.name;
+  }
+}
+
+// Limits and closed outputs end bumpshot with its own exit code and one line, never a signal's.
+TEST(Bumpshot, LimitsAndClosedOutputsGiveAnExitCodeAndNoFile) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;  // OUTPUT paths are relative to the scratch folder
+    Launch launch;
+    int exit_code;
+    const char* says;  // on standard error; nullptr: nothing there
+  };
+  Launch file_limit, closed_pipe, no_unit_closed_pipe, full_disk;
+  file_limit.file_size_limit = 100 * 1024;
+  closed_pipe.stdout_closed_pipe = true;
+  no_unit_closed_pipe.stdout_closed_pipe = true;
+  no_unit_closed_pipe.environment = {{"87", "N"}};
+  full_disk.stdout_path = "/dev/full";
+  const Case cases[] = {
+      {"ulimit -f 100", {"bumpxy", "0-500", "big.gif"}, file_limit, 2, "cannot write '"},
+      {"87=N, output a closed pipe", {"bumpxy", "0", "o.png"}, no_unit_closed_pipe, 255, nullptr},
+      {"help into a closed pipe", {"--help"}, closed_pipe, 2, "cannot write the help: Broken pipe"},
+      {"help into a full disk", {"--help"}, full_disk, 2, "cannot write the help: No space left on device"},
+      {"version into a full disk", {"--version"}, full_disk, 2, "cannot write the version: No space"},
+      {"more frames than any disk holds", {"bumpxy", "0-9223372036854775806", "huge.gif"}, {}, 2,
+       "it needs about "},
+  };
+  for (const TemporaryKind& kind : kTemporaryKinds) {
+    if (!kind_available(kind)) continue;
+    for (const Case& c : cases) {
+      const std::string what = std::string(kind.name) + ", " + c.what;
+      Scratch scratch;
+      std::vector<std::string> args = c.args;
+      if (args.size() == 3) args[2] = (scratch.dir / args[2]).string();
+      Launch launch = c.launch;
+      launch.named_temporary = kind.named;
+      const ProcessResult run = launch_bumpshot(args, launch);
+      EXPECT_EQ(run.exit_code, c.exit_code) << what << ": " << run.err;
+      if (c.says == nullptr) {
+        EXPECT_EQ(run.err, "") << what;
+      } else {
+        EXPECT_EQ(run.err.rfind("bumpshot: ", 0), 0u) << what << ": " << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << what << ": one line, got " << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << what << ": " << run.err;
+      }
+      EXPECT_TRUE(scratch.entries().empty()) << what;
+    }
+  }
+}
+
+// A range the output's file system clearly cannot hold is refused before any work, naming the
+// size it would need and what is free.
+TEST(Bumpshot, RefusesAnAnimationLargerThanTheFreeSpace) {
+  Scratch scratch;
+  struct statvfs file_system;
+  ASSERT_EQ(statvfs(scratch.dir.c_str(), &file_system), 0);
+  const double free_bytes = static_cast<double>(file_system.f_bavail) * file_system.f_frsize;
+  if (free_bytes > 8e11) GTEST_SKIP() << "the test folder has over 800 GB free";
+  const ProcessResult run = bumpshot({"bumpxy", "0-100000000", scratch.dir / "huge.gif"});
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_NE(run.err.find("it needs about 2.7 TB and its file system has "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(" free\n"), std::string::npos) << run.err;
+  EXPECT_TRUE(scratch.entries().empty());
+}
+
+// Names up to the longest a folder allows are written, though a named temporary's name would
+// not fit beside them.
+TEST(Bumpshot, WritesFilesWithTheLongestNames) {
+  for (const TemporaryKind& kind : kTemporaryKinds) {
+    if (!kind_available(kind)) continue;
+    for (std::size_t length : {248u, 251u, 255u}) {
+      const std::string name = std::string(length - 4, 'n') + ".png";
+      Scratch scratch;
+      std::ofstream(scratch.dir / name) << "old";
+      Launch launch;
+      launch.named_temporary = kind.named;
+      const ProcessResult run = launch_bumpshot({"bumpxy", "0", scratch.dir / name}, launch);
+      EXPECT_EQ(run.exit_code, 0) << kind.name << ", " << length << ": " << run.err;
+      EXPECT_EQ(scratch.entries(), std::set<std::string>{name}) << kind.name << ", " << length;
+      PngImage image;
+      EXPECT_TRUE(decode_png(scratch.dir / name, image)) << kind.name << ", " << length;
+    }
+  }
+}
+
+// Under any address-space limit bumpshot writes the file, or says why in one line (its own
+// message, or the program's runtime error 203), and leaves nothing: never an abort.
+TEST(Bumpshot, ExhaustedMemoryEndsWithAMessageAndNoFile) {
+#ifndef NO_UNNAMED_FILES_SHIM
+  GTEST_SKIP() << "the sanitizers' runtime cannot start under an address-space limit";
+#endif
+  // The smallest limit, in steps of 64 KiB, under which the capture succeeds.
+  const auto outcome = [](rlim_t limit, const Scratch& scratch) {
+    Launch launch;
+    launch.address_space_limit = limit;
+    return launch_bumpshot({"bumpxy", "0-2", scratch.dir / "o.gif"}, launch);
+  };
+  rlim_t low = 1 << 20, high = rlim_t{1} << 30;  // fails, succeeds
+  {
+    Scratch scratch;
+    ASSERT_EQ(outcome(high, scratch).exit_code, 0);
+  }
+  while (high - low > 64 * 1024) {
+    Scratch scratch;
+    const rlim_t middle = (low + high) / 2;
+    (outcome(middle, scratch).exit_code == 0 ? high : low) = middle;
+  }
+  int failures = 0;
+  for (rlim_t limit = high + 64 * 1024; limit + 2 * 1024 * 1024 > high && limit > 4096 * 8; limit -= 8 * 1024) {
+    Scratch scratch;
+    const ProcessResult run = outcome(limit, scratch);
+    const std::string what = "limit " + std::to_string(limit / 1024) + " KiB: " + run.out + run.err;
+    if (run.exit_code == 127) break;  // too small for the loader to map the libraries
+    if (run.exit_code == 0) {
+      EXPECT_EQ(scratch.entries(), std::set<std::string>{"o.gif"}) << what;
+      continue;
+    }
+    ++failures;
+    EXPECT_TRUE(run.exit_code == 2 || run.exit_code == 203) << what;
+    if (run.exit_code == 2) {
+      EXPECT_EQ(run.err, "bumpshot: out of memory\n") << what;
+    } else {
+      EXPECT_EQ(run.out.rfind("Runtime error 203 at ", 0), 0u) << what;
+    }
+    EXPECT_TRUE(scratch.entries().empty()) << what;
+  }
+  EXPECT_GT(failures, 0) << "no limit between the loader's and the capture's needs was tried";
+}
+
+// On a terminal, a long seek shows its progress on standard error; Ctrl-C then leaves no file.
+TEST(Bumpshot, LongSeekShowsItsProgressOnATerminal) {
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0) << std::strerror(errno);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  const std::string terminal_name = ptsname(terminal);
+  Scratch scratch, logs;
+  const fs::path output = scratch.dir / "far.png";
+  const pid_t child = fork();
+  if (child == 0) {
+    const int screen = open(terminal_name.c_str(), O_RDWR | O_NOCTTY);
+    dup2(screen, 2);
+    const int out = open((logs.dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    unsetenv("87");
+    signal(SIGINT, SIG_DFL);
+    execl(BUMPSHOT_PATH, BUMPSHOT_PATH, "bumpxy", "1000000000000", output.c_str(), nullptr);
+    _exit(127);
+  }
+  std::string shown;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (shown.find(" left") == std::string::npos && std::chrono::steady_clock::now() < give_up) {
+    pollfd ready{terminal, POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
+    char buffer[512];
+    const ssize_t got = read(terminal, buffer, sizeof buffer);
+    if (got > 0) shown.append(buffer, static_cast<std::size_t>(got));
+  }
+  kill(child, SIGINT);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(terminal);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+  EXPECT_EQ(shown.rfind("\rbumpshot: seeking ", 0), 0u) << shown;
+  EXPECT_NE(shown.find(" of 1,000,000,000,000 frames (0%), "), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" frames/s, "), std::string::npos) << shown;
+  EXPECT_EQ(shown.find('\n'), std::string::npos) << "redrawn in place";
+  EXPECT_TRUE(scratch.entries().empty());
 }
 
 // ---- usage ----

@@ -1,22 +1,29 @@
 #include "tools/bumpshot/bumpshot.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/display_port.h"
 #include "core/effect.h"
 #include "host/memory/memory_host.h"
 #include "host/system/atomic_file.h"
+#include "host/system/broken_pipe.h"
 #include "programs/bumpdiag/bumpdiag.h"
 #include "programs/bumpsoft/bumpsoft.h"
 #include "programs/bumpxy/bumpxy.h"
 #include "tools/bumpshot/image_files.h"
+#include "tools/bumpshot/progress.h"
 
 namespace {
 
@@ -36,10 +43,13 @@ constexpr char kUsage[] =
     "                .png  8-bit indexed colour with the effect's palette\n"
     "                .gif  animation looping for ever, 2/100 s per frame, palette as in .png\n"
     "\n"
-    "The file appears only once it is complete; a file of that name is replaced.\n"
+    "The file appears only once it is complete; a file of that name is replaced. Reaching a\n"
+    "frame steps the light through every frame before it (about 20 ns each); on a terminal,\n"
+    "work longer than a second shows its progress on standard error.\n"
     "\n"
-    "Exit codes: 0 written; 2 bad arguments or an output that cannot be written; 203 no memory\n"
-    "for a map; 255 no floating-point unit (the variable 87 set, not starting with Y or y).\n"
+    "Exit codes: 0 written; 2 bad arguments, an output that cannot be written, not enough free\n"
+    "space or memory; 203 no memory for a map; 255 no floating-point unit (the variable 87 set,\n"
+    "not starting with Y or y).\n"
     "\n"
     "Examples:\n"
     "  bumpshot bumpxy 0 first.png\n"
@@ -56,12 +66,62 @@ struct CaptureRequest {
   std::string output;
 };
 
+// Control characters (a newline, an ESC starting a terminal sequence), C1 controls and bytes
+// that are not UTF-8 are shown escaped, so a message stays one harmless line; a backslash is
+// doubled so the escapes cannot be mistaken for the text.
+std::string escaped(std::string_view text) {
+  std::string shown;
+  const auto hex_byte = [&shown](unsigned char byte) {
+    constexpr char kDigits[] = "0123456789abcdef";
+    shown += "\\x";
+    shown += kDigits[byte >> 4];
+    shown += kDigits[byte & 0xFu];
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      if (byte == '\\') shown += "\\\\";
+      else if (byte == '\n') shown += "\\n";
+      else if (byte == '\t') shown += "\\t";
+      else if (byte == '\r') shown += "\\r";
+      else if (byte < 0x20 || byte == 0x7F) hex_byte(byte);
+      else shown += static_cast<char>(byte);
+      ++i;
+      continue;
+    }
+    // The length of a well-formed UTF-8 sequence starting here, or 0.
+    std::size_t length = byte >= 0xC2 && byte <= 0xDF ? 2 : byte >= 0xE0 && byte <= 0xEF ? 3
+                       : byte >= 0xF0 && byte <= 0xF4 ? 4 : 0;
+    for (std::size_t k = 1; k < length; ++k) {
+      if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) length = 0;
+    }
+    const bool c1_control = length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+    if (length == 0 || c1_control) {
+      hex_byte(byte);
+      ++i;
+      continue;
+    }
+    shown.append(text.substr(i, length));
+    i += length;
+  }
+  return shown;
+}
+
+std::string quoted(std::string_view text) { return "'" + escaped(text) + "'"; }
+
+// One line on standard error, where a reader that has gone is no reason to die.
 int fail(const std::string& message) {
+  const BrokenPipeIsAnError pipes;
   std::fprintf(stderr, "bumpshot: %s\n", message.c_str());
   return 2;
 }
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+// A fixed text: nothing is allocated once memory has run out.
+int fail_out_of_memory() {
+  const BrokenPipeIsAnError pipes;
+  std::fputs("bumpshot: out of memory\n", stderr);
+  return 2;
+}
 
 bool parse_program(std::string_view name, CaptureRequest& request, std::string& error) {
   for (const EffectProgram* program : kPrograms) {
@@ -96,6 +156,14 @@ bool parse_frames(std::string_view text, CaptureRequest& request, std::string& e
     request.last = request.first;
     return true;
   }
+  if (dash + 1 == text.size()) {
+    error = "frame range " + quoted(text) + " has no last frame (FIRST-LAST)";
+    return false;
+  }
+  if (text.find('-', dash + 1) != std::string_view::npos) {
+    error = "frame range " + quoted(text) + " has more than two ends (FIRST-LAST)";
+    return false;
+  }
   if (!parse_frame_number(text.substr(0, dash), request.first, error) ||
       !parse_frame_number(text.substr(dash + 1), request.last, error)) {
     return false;
@@ -107,23 +175,35 @@ bool parse_frames(std::string_view text, CaptureRequest& request, std::string& e
   return true;
 }
 
+struct OutputFormat {
+  const char* extension;  // lower case, with the dot
+  Format format;
+  bool takes_range;
+};
+
+// The extension picks the format, in any letter case.
+constexpr OutputFormat kOutputFormats[] = {
+    {".pgm", Format::kPgm, false},
+    {".png", Format::kPng, false},
+    {".gif", Format::kGif, true},
+};
+
 bool parse_format(std::string_view path, CaptureRequest& request, std::string& error) {
   const std::size_t slash = path.rfind('/');
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   const std::size_t dot = name.rfind('.');
   std::string extension = dot == std::string_view::npos || dot == 0 ? "" : std::string(name.substr(dot));
   for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  if (extension == ".pgm") {
-    request.format = Format::kPgm;
-  } else if (extension == ".png") {
-    request.format = Format::kPng;
-  } else if (extension == ".gif") {
-    request.format = Format::kGif;
-  } else {
+  const OutputFormat* chosen = nullptr;
+  for (const OutputFormat& format : kOutputFormats) {
+    if (extension == format.extension) chosen = &format;
+  }
+  if (chosen == nullptr) {
     error = "output " + quoted(path) + " must end in .pgm, .png or .gif";
     return false;
   }
-  if (request.format != Format::kGif && request.first != request.last) {
+  request.format = chosen->format;
+  if (!chosen->takes_range && request.first != request.last) {
     error = "a frame range needs a .gif output, not " + quoted(path);
     return false;
   }
@@ -131,63 +211,257 @@ bool parse_format(std::string_view path, CaptureRequest& request, std::string& e
   return true;
 }
 
-bool parse_request(int argc, const char* const* argv, CaptureRequest& request, std::string& error) {
-  if (argc != 4) {
-    error = "expected PROGRAM FRAME OUTPUT, got " + std::to_string(argc - 1) +
-            " argument" + (argc == 2 ? "" : "s") + " (bumpshot --help shows the usage)";
-    return false;
-  }
-  return parse_program(argv[1], request, error) && parse_frames(argv[2], request, error) &&
-         parse_format(argv[3], request, error);
+// What the command line asks for: a capture, or one of the options that stand alone.
+enum class Action { kCapture, kHelp, kVersion };
+
+struct CommandOption {
+  const char* long_name;  // with its dashes
+  char short_name;        // 0: none
+  Action action;          // kCapture: an option that changes the capture
+  // Options with a value (--name VALUE or --name=VALUE) set it here; nullptr for a flag.
+  bool (*apply)(std::string_view value, CaptureRequest& request, std::string& error);
+  const char* value_name;
+};
+
+constexpr CommandOption kOptions[] = {
+    {"--help", 'h', Action::kHelp, nullptr, nullptr},
+    {"--version", 0, Action::kVersion, nullptr, nullptr},
+};
+
+// An argument is an option when it starts with "--" or with '-' and a letter: "-", "-1" and
+// "-5-3" stay frame numbers (and are refused as such). "--" ends the options.
+bool looks_like_option(std::string_view argument) {
+  if (argument.size() < 2 || argument[0] != '-') return false;
+  return argument[1] == '-' || (argument[1] >= 'a' && argument[1] <= 'z') ||
+         (argument[1] >= 'A' && argument[1] <= 'Z');
 }
 
-// The program's own start-up, as in the window, then its frames.
+const CommandOption* find_option(std::string_view argument, std::string_view& value, bool& has_value) {
+  has_value = false;
+  for (const CommandOption& option : kOptions) {
+    const std::string_view name = option.long_name;
+    if (argument == name || (option.short_name != 0 && argument.size() == 2 && argument[1] == option.short_name)) {
+      return &option;
+    }
+    if (option.apply != nullptr && argument.size() > name.size() && argument.substr(0, name.size()) == name &&
+        argument[name.size()] == '=') {
+      value = argument.substr(name.size() + 1);
+      has_value = true;
+      return &option;
+    }
+  }
+  return nullptr;
+}
+
+bool parse_request(int argc, const char* const* argv, Action& action, CaptureRequest& request,
+                   std::string& error) {
+  std::vector<std::string_view> positional;
+  action = Action::kCapture;
+  const CommandOption* standing_alone = nullptr;
+  bool options_ended = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (options_ended || !looks_like_option(argument)) {
+      positional.push_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      options_ended = true;
+      continue;
+    }
+    std::string_view value;
+    bool has_value = false;
+    const CommandOption* option = find_option(argument, value, has_value);
+    if (option == nullptr) {
+      error = "unknown option " + quoted(argument) + " (bumpshot --help shows the usage)";
+      return false;
+    }
+    if (option->action != Action::kCapture) {
+      if (standing_alone != nullptr && standing_alone != option) {
+        error = std::string(standing_alone->long_name) + " and " + option->long_name + " cannot be combined";
+        return false;
+      }
+      standing_alone = option;
+      continue;
+    }
+    if (option->apply != nullptr) {
+      if (!has_value) {
+        if (i + 1 == argc) {
+          error = std::string(option->long_name) + " needs a value (" + option->value_name + ")";
+          return false;
+        }
+        value = argv[++i];
+      }
+      if (!option->apply(value, request, error)) return false;
+    }
+  }
+  if (standing_alone != nullptr) {
+    if (argc != 2) {
+      error = std::string(standing_alone->long_name) + " takes no other arguments";
+      return false;
+    }
+    action = standing_alone->action;
+    return true;
+  }
+  if (positional.size() != 3) {
+    error = "expected PROGRAM FRAME OUTPUT, got " + std::to_string(positional.size()) + " argument" +
+            (positional.size() == 1 ? "" : "s") + " (bumpshot --help shows the usage)";
+    return false;
+  }
+  return parse_program(positional[0], request, error) && parse_frames(positional[1], request, error) &&
+         parse_format(positional[2], request, error);
+}
+
+// Usage and version on standard output; a failed write (a full disk, a closed pipe) is an error.
+int print_text(const std::string& text, const char* what) {
+  const BrokenPipeIsAnError pipes;
+  errno = 0;
+  const bool written = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+  if (written) return 0;
+  const int error_number = errno != 0 ? errno : EIO;
+  std::clearerr(stdout);
+  return fail(std::string("cannot write the ") + what + ": " + std::strerror(error_number));
+}
+
+// Bytes an output needs at least (`at_least`) and about (`typical`): the animation's frames
+// mostly compress to 26-28 KB each, the smallest seen (bumpdiag's darkest) to 13 KB; 8 KiB is
+// well below any, so a refusal is never wrong.
+void output_size(const CaptureRequest& request, std::uint64_t& at_least, std::uint64_t& typical) {
+  constexpr std::uint64_t kPgmBytes = 15 + kScreenPixels;
+  if (request.format == Format::kPgm) {
+    at_least = typical = kPgmBytes;
+    return;
+  }
+  const std::uint64_t frames =
+      static_cast<std::uint64_t>(request.last) - static_cast<std::uint64_t>(request.first) + 1;
+  const std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() / 28000;
+  at_least = frames > limit ? std::numeric_limits<std::uint64_t>::max() : frames * 8192;
+  typical = frames > limit ? std::numeric_limits<std::uint64_t>::max() : frames * 27000;
+}
+
+std::string size_text(std::uint64_t bytes) {
+  const char* units[] = {"bytes", "kB", "MB", "GB", "TB", "PB", "EB"};
+  long double value = static_cast<long double>(bytes);
+  int unit = 0;
+  while (value >= 1000 && unit < 6) {
+    value /= 1000;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, unit == 0 ? "%.0Lf %s" : "%.1Lf %s", value, units[unit]);
+  return text;
+}
+
+// Skips are cheap (tens of nanoseconds): the progress line is fed every so many of them.
+constexpr std::int64_t kSkipsPerUpdate = 1 << 16;
+
+void seek(const EffectProgram& program, std::int64_t first) {
+  ProgressLine progress("seeking", "frames", static_cast<std::uint64_t>(first));
+  for (std::int64_t done = 0; done < first;) {
+    const std::int64_t chunk = std::min(kSkipsPerUpdate, first - done);
+    for (std::int64_t i = 0; i < chunk; ++i) program.skip_frame();
+    done += chunk;
+    progress.update(static_cast<std::uint64_t>(done));
+  }
+}
+
+// The frames asked for, from a started program, into the open stream.
 bool capture(const CaptureRequest& request, std::FILE* stream) {
   const EffectProgram& program = *request.program;
-  start_effect(program);
-  for (std::int64_t i = 0; i < request.first; ++i) program.skip_frame();
+  seek(program, request.first);
   const ImagePalette palette = expand_palette(memory_host::palette());
-  const auto draw_next = [&program]() -> const FrameBuffer& {
+  const std::uint64_t frame_count =
+      static_cast<std::uint64_t>(request.last) - static_cast<std::uint64_t>(request.first) + 1;
+  ProgressLine progress("writing", "frames", frame_count);
+  std::uint64_t drawn = 0;
+  const auto draw_next = [&]() -> const FrameBuffer& {
+    progress.update(drawn++);
     program.frame(frame_buffer());
     return memory_host::screen();
   };
   if (request.format == Format::kPgm) return write_pgm(stream, draw_next());
   if (request.format == Format::kPng) return write_png(stream, draw_next(), palette);
-  const std::uint64_t frame_count =
-      static_cast<std::uint64_t>(request.last) - static_cast<std::uint64_t>(request.first) + 1;
   return write_gif(stream, palette, frame_count, draw_next);
+}
+
+// Closes and removes the output unless it was committed, whichever way bumpshot leaves.
+struct OutputGuard {
+  OutputFile file;
+  ~OutputGuard() {
+    if (file.stream != nullptr) discard_output(file);
+  }
+};
+
+int run_bumpshot(int argc, const char* const* argv) {
+  Action action = Action::kCapture;
+  CaptureRequest request{};
+  std::string error;
+  if (!parse_request(argc, argv, action, request, error)) return fail(error);
+  if (action == Action::kHelp) return print_text(kUsage, "help");
+  if (action == Action::kVersion) return print_text(std::string("bumpshot ") + BUMPFX_VERSION + "\n", "version");
+  try {
+    // The program's own start-up checks (the unit, the maps) come before any file exists; their
+    // message reaches a closed pipe as an error, not as a death.
+    const BrokenPipeIsAnError pipes;
+    start_effect(*request.program);
+  } catch (const memory_host::Terminated& ended) {
+    return ended.code;  // the program has said why on standard output, as it does on screen
+  }
+  OutputGuard output;
+  if (!open_output(request.output, output.file, error)) return fail(error);
+  std::uint64_t at_least = 0, typical = 0, available = 0;
+  output_size(request, at_least, typical);
+  if (free_space(output.file, available) && at_least > available) {
+    discard_output(output.file);
+    return fail("cannot write " + quoted(request.output) + ": it needs about " + size_text(typical) +
+                " and its file system has " + size_text(available) + " free");
+  }
+  errno = 0;
+  const bool encoded = capture(request, output.file.stream);
+  if (!encoded) {
+    const int error_number = errno != 0 ? errno : EIO;
+    discard_output(output.file);
+    return fail("cannot write " + quoted(request.output) + ": " + std::strerror(error_number));
+  }
+  if (!commit_output(output.file, error)) return fail(error);
+  return 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The runtime ends the process this way when even an exception cannot be allocated, which is
+// how exhausted memory shows at its worst: still one line, exit 2 and no file.
+[[noreturn]] void end_without_memory() {
+  abandon_output_now();
+  bool out_of_memory = true;
+  if (const std::exception_ptr pending = std::current_exception()) {
+    try {
+      std::rethrow_exception(pending);
+    } catch (const std::bad_alloc&) {
+    } catch (...) {
+      out_of_memory = false;
+    }
+  }
+  constexpr char kOutOfMemory[] = "bumpshot: out of memory\n";
+  constexpr char kInternal[] = "bumpshot: internal error (an exception nothing caught)\n";
+  const BrokenPipeIsAnError pipes;
+  std::fputs(out_of_memory ? kOutOfMemory : kInternal, stderr);
+  std::fflush(stderr);
+  std::_Exit(2);
 }
 
 }  // namespace
 
 int bumpshot_main(int argc, const char* const* argv) {
-  const std::string_view only = argc == 2 ? argv[1] : "";
-  if (only == "--help" || only == "-h") {
-    std::fputs(kUsage, stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
-  }
-  if (only == "--version") {
-    std::printf("bumpshot %s\n", BUMPFX_VERSION);
-    return std::fflush(stdout) == 0 ? 0 : 1;
-  }
-  CaptureRequest request{};
-  std::string error;
-  if (!parse_request(argc, argv, request, error)) return fail(error);
-  OutputFile output;
-  if (!open_output(request.output, output, error)) return fail(error);
-  bool encoded = false;
+  const std::terminate_handler previous = std::set_terminate(end_without_memory);
+  int code = 2;
   try {
-    errno = 0;
-    encoded = capture(request, output.stream);
-  } catch (const memory_host::Terminated& ended) {
-    discard_output(output);  // the program has said why on standard output, as it does on screen
-    return ended.code;
+    code = run_bumpshot(argc, argv);
+  } catch (const std::bad_alloc&) {
+    code = fail_out_of_memory();  // the output, if any, has been removed on the way out
   }
-  if (!encoded) {
-    const int error_number = errno != 0 ? errno : EIO;
-    discard_output(output);
-    return fail("cannot write " + quoted(request.output) + ": " + std::strerror(error_number));
-  }
-  if (!commit_output(output, error)) return fail(error);
-  return 0;
+  std::set_terminate(previous);
+  return code;
 }

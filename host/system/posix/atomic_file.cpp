@@ -1,24 +1,70 @@
 #include "host/system/atomic_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
 
-// The signal handler may only touch plain memory, so the temporary's name lives here too.
-char interrupted_temporary[4096];
-volatile std::sig_atomic_t temporary_exists = 0;
+// A signal handler may only touch plain memory, so the named temporary's name lives here too.
+char interrupted_temporary[PATH_MAX];
+volatile sig_atomic_t temporary_exists = 0;
+
+// Every signal whose default action ends the process and that a handler can catch.
+constexpr int kFatalSignals[] = {
+    SIGHUP, SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,    SIGUSR1, SIGSEGV,
+    SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGPROF, SIGSYS, SIGVTALRM,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 
 extern "C" void remove_temporary_and_die(int signal_number) {
   if (temporary_exists) unlink(interrupted_temporary);
-  std::signal(signal_number, SIG_DFL);
-  std::raise(signal_number);
+  // SA_RESETHAND has put back the default and SA_NODEFER lets it act at once.
+  raise(signal_number);
 }
+
+// Installed once, and only over signals at their default: one the parent ignored (nohup, a
+// script's background job) stays ignored.
+void catch_fatal_signals() {
+  static bool caught = false;
+  if (caught) return;
+  caught = true;
+  for (int signal_number : kFatalSignals) {
+    struct sigaction current {};
+    if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+    struct sigaction action {};
+    action.sa_handler = remove_temporary_and_die;
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
+// While a name is being made or changed, no handler runs halfway through it.
+struct SignalsHeld {
+  sigset_t saved;
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &saved);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved, nullptr); }
+};
 
 void forget_temporary() {
   temporary_exists = 0;
@@ -29,11 +75,109 @@ std::string reason(const std::string& target, int error_number) {
   return "cannot write '" + target + "': " + std::strerror(error_number);
 }
 
+std::string folder_of(const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  return slash == std::string::npos ? "." : target.substr(0, slash + 1);
+}
+
+// Hidden and beside the target, so that rename stays atomic. A name too long to take the suffix
+// gets a short one in the same folder instead.
 std::string temporary_template(const std::string& target) {
   const std::size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  return folder + "." + name + ".XXXXXX";  // hidden, and beside the target so rename stays atomic
+  const long longest = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  const std::size_t limit = longest > 0 ? static_cast<std::size_t>(longest) : 255;
+  const std::string hidden = "." + name + ".XXXXXX";
+  return folder + (hidden.size() <= limit ? hidden : ".bumpshot.XXXXXX");
+}
+
+// The file system may lack unnamed files (EOPNOTSUPP), or the kernel may not know them (EISDIR,
+// EINVAL): then a named temporary does. Without /proc an unnamed file could not be named later.
+int open_unnamed(const std::string& target, int& error_number) {
+  if (access("/proc/self/fd", X_OK) != 0) {
+    error_number = EOPNOTSUPP;
+    return -1;
+  }
+#ifdef O_TMPFILE
+  const int descriptor = open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  error_number = descriptor < 0 ? errno : 0;
+  return descriptor;
+#else
+  error_number = EOPNOTSUPP;  // a system without unnamed files
+  return -1;
+#endif
+}
+
+bool falls_back(int error_number) {
+  return error_number == EOPNOTSUPP || error_number == EISDIR || error_number == EINVAL;
+}
+
+int open_named(const std::string& target, OutputFile& output, int& error_number) {
+  const std::string name = temporary_template(target);
+  if (name.size() >= sizeof interrupted_temporary) {
+    error_number = ENAMETOOLONG;
+    return -1;
+  }
+  catch_fatal_signals();
+  int descriptor = -1;
+  {
+    SignalsHeld held;
+    std::memcpy(interrupted_temporary, name.c_str(), name.size() + 1);
+    descriptor = mkostemp(interrupted_temporary, O_CLOEXEC);
+    error_number = descriptor < 0 ? errno : 0;
+    if (descriptor >= 0) temporary_exists = 1;
+  }
+  if (descriptor < 0) {
+    forget_temporary();
+    return -1;
+  }
+  output.temporary = interrupted_temporary;
+  // mkstemp makes the file private; a finished image should get what any new file would.
+  const mode_t mask = umask(0);
+  umask(mask);
+  if (fchmod(descriptor, 0666 & ~mask) != 0) {
+    error_number = errno;
+    close(descriptor);
+    unlink(output.temporary.c_str());
+    forget_temporary();
+    output.temporary.clear();
+    return -1;
+  }
+  return descriptor;
+}
+
+// Gives the unnamed file behind `descriptor` the target's name, replacing what was there.
+bool name_unnamed(int descriptor, const std::string& target, int& error_number) {
+  const std::string handle = "/proc/self/fd/" + std::to_string(descriptor);
+  SignalsHeld held;
+  if (linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno != EEXIST) {
+    error_number = errno;
+    return false;
+  }
+  // An older file is there: link under a hidden name and rename that over it, atomically.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = temporary_template(target);
+    std::memcpy(interrupted_temporary, name.c_str(), name.size() + 1);
+    const int reserved = mkstemp(interrupted_temporary);  // only to find a fresh name
+    if (reserved < 0) break;
+    close(reserved);
+    unlink(interrupted_temporary);
+    name = interrupted_temporary;
+    if (linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      if (errno == EEXIST) continue;
+      break;
+    }
+    if (std::rename(name.c_str(), target.c_str()) == 0) return true;
+    error_number = errno;
+    unlink(name.c_str());
+    forget_temporary();
+    return false;
+  }
+  error_number = errno;
+  forget_temporary();
+  return false;
 }
 
 }  // namespace
@@ -44,26 +188,17 @@ bool open_output(const std::string& target, OutputFile& output, std::string& err
     error = reason(target, EISDIR);
     return false;
   }
-  const std::string name = temporary_template(target);
-  if (name.size() >= sizeof interrupted_temporary) {
-    error = reason(target, ENAMETOOLONG);
-    return false;
-  }
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal_number, remove_temporary_and_die);
-  std::memcpy(interrupted_temporary, name.c_str(), name.size() + 1);
-  const int descriptor = mkstemp(interrupted_temporary);
-  if (descriptor < 0) {
-    error = reason(target, errno);
-    forget_temporary();
-    return false;
-  }
-  temporary_exists = 1;
+  signal(SIGXFSZ, SIG_IGN);  // past `ulimit -f` the write fails with EFBIG and is reported
   output.target = target;
-  output.temporary = interrupted_temporary;
-  // mkstemp makes the file private; a finished image should get what any new file would.
-  const mode_t mask = umask(0);
-  umask(mask);
-  if (fchmod(descriptor, 0666 & ~mask) == 0) output.stream = fdopen(descriptor, "wb");
+  output.temporary.clear();
+  int error_number = 0;
+  int descriptor = open_unnamed(target, error_number);
+  if (descriptor < 0 && falls_back(error_number)) descriptor = open_named(target, output, error_number);
+  if (descriptor < 0) {
+    error = reason(target, error_number);
+    return false;
+  }
+  output.stream = fdopen(descriptor, "wb");
   if (output.stream == nullptr) {
     error = reason(target, errno);
     close(descriptor);
@@ -73,20 +208,37 @@ bool open_output(const std::string& target, OutputFile& output, std::string& err
   return true;
 }
 
+bool free_space(const OutputFile& output, std::uint64_t& bytes) {
+  struct statvfs file_system;
+  if (output.stream == nullptr || fstatvfs(fileno(output.stream), &file_system) != 0) return false;
+  bytes = static_cast<std::uint64_t>(file_system.f_bavail) * file_system.f_frsize;
+  return true;
+}
+
 bool commit_output(OutputFile& output, std::string& error) {
   std::FILE* stream = output.stream;
   output.stream = nullptr;
   bool written = std::fflush(stream) == 0 && std::ferror(stream) == 0 && fsync(fileno(stream)) == 0;
   int error_number = errno;
+  if (written && output.temporary.empty()) {
+    written = name_unnamed(fileno(stream), output.target, error_number);
+  }
   if (std::fclose(stream) != 0 && written) {
     written = false;
     error_number = errno;
   }
-  if (written && std::rename(output.temporary.c_str(), output.target.c_str()) == 0) {
+  if (written && output.temporary.empty()) {
     forget_temporary();
     return true;
   }
-  if (written) error_number = errno;
+  if (written) {
+    SignalsHeld held;
+    if (std::rename(output.temporary.c_str(), output.target.c_str()) == 0) {
+      forget_temporary();
+      return true;
+    }
+    error_number = errno;
+  }
   error = reason(output.target, error_number);
   discard_output(output);
   return false;
@@ -95,6 +247,11 @@ bool commit_output(OutputFile& output, std::string& error) {
 void discard_output(OutputFile& output) {
   if (output.stream != nullptr) std::fclose(output.stream);
   output.stream = nullptr;
-  unlink(output.temporary.c_str());
+  if (!output.temporary.empty()) unlink(output.temporary.c_str());
   forget_temporary();
+}
+
+void abandon_output_now() {
+  if (temporary_exists) unlink(interrupted_temporary);
+  temporary_exists = 0;
 }
