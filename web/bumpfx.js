@@ -284,10 +284,16 @@ const bumpfx = (() => {
     });
   }
 
-  // The index page's previews: the index plays and pauses them on hover; a tap or click toggles.
+  // The index page's previews: the index plays and pauses them on hover (by message); a tap or
+  // click toggles.
   function wirePreview() {
     document.body.classList.add("preview");
     addEventListener("click", togglePause);
+    addEventListener("message", (event) => {
+      if (event.source !== parent || event.origin !== location.origin) return;
+      if (event.data === "bumpfx:play") setPaused(false);
+      if (event.data === "bumpfx:pause") setPaused(true);
+    });
   }
 
   function start(program, options = {}) {
