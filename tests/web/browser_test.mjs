@@ -532,8 +532,9 @@ test("the index page: a preview of each effect from its still frame, played on h
   });
   check(head.title.startsWith("bumpfx") && head.ogTitle && head.ogDescription, `head: ${JSON.stringify(head)}`);
   check(head.card === "summary_large_image", `twitter:card ${head.card}`);
-  for (const address of [head.icon, head.ogImage, head.twitterImage, "copyright.txt",
-                         head.links.find((href) => href.endsWith(".tar.gz")) ?? "no source link"]) {
+  // The source link is the archive build_pages.sh makes in a git checkout (or BUMPFX_SOURCE_URL).
+  const local = head.links.filter((href) => !/^[a-z]+:/.test(href));
+  for (const address of [head.icon, head.ogImage, head.twitterImage, ...local]) {
     const response = await page.request.get(new URL(address, server.url).href);
     check(response.ok(), `${address}: ${response.status()}`);
   }
