@@ -50,7 +50,8 @@ const bumpfx = (() => {
   const page = {
     program: "",
     phase: "starting",  // then "running" (graphics screen), "stopped" (text again), "ended"
-    frame: -1,          // the number of the frame on the canvas, 0 the first; -1 before it
+    frame: -1,          // the number of the frame the program last drew, 0 the first; -1 before it
+    shownFrame: -1,     // the number of the frame on the canvas (a seek draws only its last)
     port: 0,            // the byte the keyboard port took at the latest Esc test
     exitCode: null,
     paused: false,      // the page holds the program at the frame shown; keys still queue
@@ -224,8 +225,8 @@ const bumpfx = (() => {
 
   // An exact PNG of the frame on screen, named as bumpshot's capture of that frame would be.
   function savePicture() {
-    if (page.phase !== "running" || page.frame < 0) return;
-    const name = `${page.program}-${page.frame}.png`;
+    if (page.phase !== "running" || page.shownFrame < 0) return;
+    const name = `${page.program}-${page.shownFrame}.png`;
     exactCanvas.toBlob((blob) => {
       if (!blob) return;
       const link = document.createElement("a");
@@ -272,6 +273,8 @@ const bumpfx = (() => {
         showBar();
       });
     };
+    // iPhones have no full screen for a page: the button would do nothing there.
+    if (!(document.fullscreenEnabled || document.webkitFullscreenEnabled)) element("fullscreen").hidden = true;
     on("fullscreen", fullScreen);
     on("leave", leave);
     on("save", savePicture);
@@ -339,6 +342,7 @@ const bumpfx = (() => {
     canvas.hidden = false;
     page.phase = "running";
     page.frame = -1;
+    page.shownFrame = -1;
     showBar();
   }
 
@@ -352,6 +356,7 @@ const bumpfx = (() => {
     page.frame += 1;
     if (page.frame < seekingTo) return;
     seekingTo = -1;
+    page.shownFrame = page.frame;
     exactContext.putImageData(image, 0, 0);
     drawShown();
     document.body.classList.add("drawn");
