@@ -343,6 +343,7 @@ const bumpfx = (() => {
     page.phase = "running";
     page.frame = -1;
     page.shownFrame = -1;
+    document.body.classList.add("graphics");
     showBar();
   }
 
@@ -427,7 +428,7 @@ const bumpfx = (() => {
     text.hidden = false;
     clearText();  // the mode change clears the screen
     page.phase = "stopped";
-    document.body.classList.remove("bar-shown", "paused");
+    document.body.classList.remove("graphics", "bar-shown", "paused");
   }
 
   function ended(code) {
@@ -435,7 +436,7 @@ const bumpfx = (() => {
     canvas.hidden = true;
     page.exitCode = code;
     page.phase = "ended";
-    document.body.classList.remove("bar-shown", "paused");
+    document.body.classList.remove("graphics", "bar-shown", "paused");
     printLine(`${page.program} ended with exit code ${code}.`);
     printLine("");
     printLine("Press Enter or tap the screen to run it again.");

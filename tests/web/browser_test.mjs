@@ -352,7 +352,8 @@ for (const { name, program, touch, options } of kScreens) {
     const runs = columns.map((c) => c.run);
     check(Math.max(...runs) - Math.min(...runs) <= 1, `column widths from ${Math.min(...runs)} to ${Math.max(...runs)} pixels`);
     const worst = Math.max(...columns.map((c) => Math.abs(c.coverage - ideal)));
-    check(worst <= 0.5, `a column covers ${worst.toFixed(2)} pixels off its ${ideal.toFixed(2)}`);
+    // Nearest-neighbour at a fractional scale is off by up to half a pixel or more; this scale, by a sixth.
+    check(worst <= 0.25, `a column covers ${worst.toFixed(2)} pixels off its ${ideal.toFixed(2)}`);
   }, kTestTimeoutMs, options);
 }
 
