@@ -393,6 +393,26 @@ for (const [program, stillFrame] of [["bumpxy", 0], ["bumpdiag", 0], ["bumpsoft"
   }, kTestTimeoutMs, { reducedMotion: "reduce" });
 }
 
+test("the ended screen: its link goes back to the index instead of restarting", async (context) => {
+  const page = await startEffect(context, "bumpsoft", "?87=N");
+  await waitForEnd(page);
+  await Promise.all([page.waitForURL((url) => url.pathname.endsWith("/index.html")),
+                     page.click("#text a")]);
+  check(await page.evaluate(() => typeof bumpfx === "undefined"), "the effect page is still there");
+});
+
+test("the index page with reduced motion: a hover plays nothing, a tap plays the preview", async (context) => {
+  const page = await openEffect(context);
+  await page.goto(server.url);
+  await page.hover('li[data-program="bumpxy"] .preview');
+  await page.waitForTimeout(300);
+  check(await page.locator("iframe").count() === 0, "a hover loaded a preview");
+  await page.click('li[data-program="bumpxy"] .preview');
+  await page.locator('li[data-program="bumpxy"] iframe').waitFor();
+  const preview = page.frames().find((frame) => frame.url().includes("bumpxy.html?preview"));
+  await preview.waitForFunction(() => bumpfx.frame >= 5 && !bumpfx.paused);
+}, kTestTimeoutMs, { reducedMotion: "reduce" });
+
 test("a page that gets no animation frames, as a hidden one, draws none", async (context) => {
   const page = await openEffect(context);
   await page.addInitScript(`(() => {
