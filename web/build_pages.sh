@@ -21,7 +21,8 @@ cp build-wasm/web/* "$out/"
 while read -r program still_frame; do
   "$bumpshot" "$program" "$still_frame" "$out/$program.png"
 done < build-wasm/still_frames.txt
-cp packaging/debian/copyright "$out/copyright.txt"
+# The licence: the project's LICENSE where the tree has one, else the package's copyright file.
+if [ -f LICENSE ]; then cp LICENSE "$out/licence.txt"; else cp packaging/debian/copyright "$out/licence.txt"; fi
 source_url=${BUMPFX_SOURCE_URL:-}
 if [ -z "$source_url" ] && git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   # The animated pictures of the README stay out: they are most of the archive's weight.

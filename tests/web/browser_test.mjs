@@ -559,7 +559,7 @@ test("the index page: a preview of each effect from its still frame, played on h
     const response = await page.request.get(new URL(address, server.url).href);
     check(response.ok(), `${address}: ${response.status()}`);
   }
-  check(head.links.includes("copyright.txt"), "no licence link");
+  check(head.links.includes("licence.txt"), "no licence link");
   await page.click('a[href="bumpsoft.html"]');
   await waitForFrame(page, 1);
 });
