@@ -34,6 +34,7 @@ EM_JS(void, page_put_screen, (), { bumpfx.putScreen(); });
 EM_ASYNC_JS(void, page_wait_for_frame, (), { await bumpfx.nextFrame(); });
 EM_JS(int, page_take_latest_key, (), { return bumpfx.takeLatestKey(); });
 EM_JS(void, page_show_text, (), { bumpfx.showText(); });
+EM_JS(bool, page_quit_requested, (), { return bumpfx.quitRequested(); });
 // The run is over: the page shows the exit code and the program stays suspended for good, the
 // browser's stand-in for a process that has ended (an exit would unwind through the page's
 // event handlers as an exception).
@@ -77,8 +78,9 @@ void set_text_mode() { page_show_text(); }
 
 std::uint8_t read_keyboard_port() { return keyboard_port; }
 
-// A page has no window of its own to close: leaving it simply ends everything.
-bool quit_requested() { return false; }
+// The page's leave control is the window's close button: the run ends as after Esc, but the
+// keyboard port never sees a key the user did not press.
+bool quit_requested() { return page_quit_requested(); }
 
 void exit_process(int code) {
   page_end_run(code);

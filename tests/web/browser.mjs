@@ -13,6 +13,9 @@ const kContentTypes = {
   ".css": "text/css; charset=utf-8",
   ".wasm": "application/wasm",
   ".png": "image/png",
+  ".svg": "image/svg+xml",
+  ".txt": "text/plain; charset=utf-8",
+  ".gz": "application/gzip",
 };
 
 // Serves the files under `root` read-only on an ephemeral port; resolves to { url, close }.

@@ -1,8 +1,12 @@
-// The effect pages in headless Chromium, served from build/web on 127.0.0.1: each page's canvas
+// The effect pages in headless Chromium, served from build/web on 127.0.0.1: each page's frame
 // matches bumpshot's frame for the frame number the page reports, ordinary keys leave it
 // running, Esc ends it with the ended screen and code 0, and ?87=N stops it with the message
-// and code 255. Also diffs the light path of the WebAssembly build against the native one.
+// and code 255. On phones (touch, portrait and landscape) and desktops: the control bar, leave,
+// save picture, full screen, restart by a tap, even columns at every size; reduced motion starts
+// paused; the index page's previews and link-sharing tags. Also diffs the light path of the
+// WebAssembly build against the native one.
 // usage: node browser_test.mjs PAGES-DIR BUMPSHOT NATIVE-LIGHT-CHECK WASM-LIGHT-CHECK.js PROGRAM...
+// BUMPFX_BROWSER_TESTS=REGEX runs only the tests whose names match (the light path check too).
 import { execFile } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -61,10 +65,10 @@ async function waitFrames(page, count) {
   await waitForFrame(page, frame + count);
 }
 
-// Reads the canvas and the frame number in one turn of the page, while the program is suspended.
+// Reads the frame and its number in one turn of the page, while the program is suspended.
 const captureCanvas = (page) =>
   page.evaluate(() => {
-    const pixels = document.getElementById("graphics").getContext("2d").getImageData(0, 0, 320, 200).data;
+    const pixels = bumpfx.exactPicture().getContext("2d").getImageData(0, 0, 320, 200).data;
     window.capturedScreens = [...(window.capturedScreens ?? []), pixels];
     return { frame: bumpfx.frame, index: window.capturedScreens.length - 1 };
   });
@@ -99,6 +103,85 @@ const compareWithPng = (page, index, pngBase64) =>
     return { width: bitmap.width, height: bitmap.height, differing, first, lit };
   }, { index, pngBase64 });
 
+// Decodes two PNGs in the page and counts the pixels whose RGBA differs.
+const comparePngs = (page, actualBase64, expectedBase64) =>
+  page.evaluate(async (pngs) => {
+    const decode = async (base64) => {
+      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }),
+                                             { colorSpaceConversion: "none", premultiplyAlpha: "none" });
+      const surface = new OffscreenCanvas(bitmap.width, bitmap.height).getContext("2d");
+      surface.drawImage(bitmap, 0, 0);
+      return { width: bitmap.width, height: bitmap.height,
+               data: surface.getImageData(0, 0, bitmap.width, bitmap.height).data };
+    };
+    const [actual, expected] = await Promise.all(pngs.map(decode));
+    let differing = 0;
+    if (actual.width === expected.width && actual.height === expected.height) {
+      for (let i = 0; i < actual.data.length; ++i) differing += actual.data[i] === expected.data[i] ? 0 : 1;
+    }
+    return { width: actual.width, height: actual.height, differing };
+  }, [actualBase64, expectedBase64]);
+
+// Holds the program (the page's pause) and puts 1-pixel black and white columns on the frame, so
+// a screenshot shows how wide each screen column is drawn.
+const showColumnStripes = (page) =>
+  page.evaluate(async () => {
+    bumpfx.setPaused(true);
+    await new Promise((resolve) => setTimeout(resolve, 100));  // a frame in progress lands first
+    const stripes = new ImageData(320, 200);
+    for (let p = 0; p < 320 * 200; ++p) {
+      const white = (p % 320) % 2 === 0 ? 255 : 0;
+      stripes.data.set([white, white, white, 255], 4 * p);
+    }
+    bumpfx.exactPicture().getContext("2d").putImageData(stripes, 0, 0);
+    bumpfx.redraw();
+    const r = document.getElementById("graphics").getBoundingClientRect();
+    return { x: r.x, y: r.y, width: r.width, height: r.height };
+  });
+
+// The white columns of one row of a screenshot: each one's run of at least half-white pixels and
+// its coverage (the sum of its brightness, in pixels), the columns at the picture's edges left out.
+const measureColumns = (page, pngBase64, row) =>
+  page.evaluate(async ({ pngBase64, row }) => {
+    const bytes = Uint8Array.from(atob(pngBase64), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
+    const surface = new OffscreenCanvas(bitmap.width, bitmap.height).getContext("2d");
+    surface.drawImage(bitmap, 0, 0);
+    const y = Math.floor(bitmap.height * row);
+    const line = surface.getImageData(0, y, bitmap.width, 1).data;
+    const columns = [];
+    let current = null;
+    for (let x = 0; x < bitmap.width; ++x) {
+      const value = line[4 * x + 1];
+      if (value < 8) {
+        if (current) columns.push(current);
+        current = null;
+        continue;
+      }
+      current ??= { run: 0, coverage: 0 };
+      current.run += value >= 128 ? 1 : 0;
+      current.coverage += value / 255;
+    }
+    if (current) columns.push(current);
+    return { screenshotWidth: bitmap.width, columns: columns.slice(1, -1) };
+  }, { pngBase64, row });
+
+const savedDownload = async (download) => ({
+  name: download.suggestedFilename(),
+  base64: fs.readFileSync(await download.path()).toString("base64"),
+});
+
+// Counts the page's requests for full screen, then lets the browser answer them as it would.
+const kFullscreenSpy = `(() => {
+  window.fullscreenRequests = 0;
+  const request = Element.prototype.requestFullscreen;
+  Element.prototype.requestFullscreen = function (...args) {
+    window.fullscreenRequests += 1;
+    return request.apply(this, args);
+  };
+})();`;
+
 // Dispatches the events in one task of the page, so they all arrive within one frame.
 const dispatchKeysAtOnce = (page, events) =>
   page.evaluate((list) => {
@@ -108,7 +191,10 @@ const dispatchKeysAtOnce = (page, events) =>
 // ---- tests ----
 
 const tests = [];
-const test = (name, body, timeoutMs = kTestTimeoutMs) => tests.push({ name, body, timeoutMs });
+const selected = new RegExp(process.env.BUMPFX_BROWSER_TESTS ?? "");
+const test = (name, body, timeoutMs = kTestTimeoutMs, contextOptions = {}) => {
+  if (selected.test(name)) tests.push({ name, body, timeoutMs, contextOptions });
+};
 
 for (const program of kPrograms) {
   test(`${program}: the canvas shows bumpshot's frame for the frame number the page reports`, async (context) => {
@@ -169,7 +255,7 @@ for (const program of kPrograms) {
     check(ended.exitCode === 0, `exit code ${ended.exitCode}`);
     check(ended.canvasHidden, "the canvas is still shown");
     check(ended.text.includes(`${program} ended with exit code 0.`), `text: ${ended.text}`);
-    check(ended.text.includes("Press Enter to run it again."), `text: ${ended.text}`);
+    check(ended.text.includes("Press Enter or tap the screen to run it again."), `text: ${ended.text}`);
     await page.waitForTimeout(200);
     check((await pageState(page)).frame === ended.frame, "frames went on after the end");
     await Promise.all([page.waitForEvent("load"), page.keyboard.press("Enter")]);
@@ -187,6 +273,163 @@ for (const program of kPrograms) {
           `text: ${JSON.stringify(state.text)}`);
   });
 }
+
+// Phones in portrait and landscape (touch, three device pixels a CSS pixel) and two desktops.
+const kScreens = [
+  { name: "phone portrait 390x844", program: "bumpxy", touch: true,
+    options: { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true } },
+  { name: "phone landscape 844x390", program: "bumpdiag", touch: true,
+    options: { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true } },
+  { name: "desktop 1280x800", program: "bumpsoft", touch: false, options: { viewport: { width: 1280, height: 800 } } },
+  { name: "desktop 1920x1080", program: "bumpxy", touch: false, options: { viewport: { width: 1920, height: 1080 } } },
+];
+
+for (const { name, program, touch, options } of kScreens) {
+  test(`${name}: ${program}'s bar appears on a ${touch ? "tap" : "mouse move"} and fades; save, full screen, leave, restart`, async (context) => {
+    await context.addInitScript(kFullscreenSpy);
+    const page = await startEffect(context, program);
+    await waitForFrame(page, 3);
+    const barShown = () => page.evaluate(() => document.body.classList.contains("bar-shown") &&
+                                                getComputedStyle(document.getElementById("bar")).visibility === "visible");
+    await page.waitForFunction(() => !document.body.classList.contains("bar-shown"), null, { timeout: 10_000 });
+    const { width, height } = options.viewport;
+    if (touch) await page.touchscreen.tap(width / 2, height / 2);
+    else await page.mouse.move(width / 3, height / 3);
+    check(await barShown(), "no bar after the pointer");
+    await page.waitForFunction(() => !document.body.classList.contains("bar-shown"), null, { timeout: 10_000 });
+    const framesWhileHidden = (await pageState(page)).frame;
+    await waitFrames(page, 2);  // it faded, and the effect ran on meanwhile
+    check((await pageState(page)).frame > framesWhileHidden, "the effect stopped with the bar");
+
+    // Save picture: the frame on screen, exactly, named after it; the port never saw a key.
+    const press = (selector) => (touch ? page.tap(selector) : page.click(selector));
+    if (touch) await page.touchscreen.tap(width / 2, height / 2);
+    else await page.mouse.move(width / 2, height / 2);
+    const portBefore = (await pageState(page)).port;
+    const [download] = await Promise.all([page.waitForEvent("download"), press("#save")]);
+    const saved = await savedDownload(download);
+    const frame = Number(/^[a-z]+-(\d+)\.png$/.exec(saved.name)?.[1]);
+    check(saved.name === `${program}-${frame}.png`, `saved as ${saved.name}`);
+    const same = await comparePngs(page, saved.base64, await bumpshotPng(program, frame));
+    check(same.width === 320 && same.height === 200 && same.differing === 0,
+          `${saved.name}: ${same.width}x${same.height}, ${same.differing} channel values differ from bumpshot's`);
+
+    await press("#fullscreen");
+    check(await page.evaluate(() => window.fullscreenRequests) === 1, "full screen was not requested");
+    await page.evaluate(() => document.fullscreenElement && document.exitFullscreen());
+
+    await press("#leave");
+    await waitForEnd(page);
+    const ended = await pageState(page);
+    check(ended.exitCode === 0 && ended.canvasHidden, `leave: exit code ${ended.exitCode}`);
+    check(ended.port === portBefore, `leave wrote the keyboard port: ${ended.port}, was ${portBefore}`);
+    check(ended.text.includes(`${program} ended with exit code 0.`) && ended.text.includes("tap the screen"),
+          `text: ${ended.text}`);
+    const restart = touch ? page.touchscreen.tap(8, 8) : page.mouse.click(8, 8);
+    await Promise.all([page.waitForEvent("load"), restart]);
+    await waitForFrame(page, 3);
+    check(page.problems.length === 0, `page errors: ${page.problems.join("; ")}`);
+  }, kTestTimeoutMs, options);
+
+  test(`${name}: the picture at 4:3 as large as fits, one canvas pixel per screen pixel, even columns`, async (context) => {
+    const page = await startEffect(context, program);
+    await waitForFrame(page, 1);
+    const { width, height } = options.viewport;
+    const scale = options.deviceScaleFactor ?? 1;
+    const box = await showColumnStripes(page);
+    const fits = Math.min(height, (width * 3) / 4);
+    check(Math.abs(box.height - fits) < 1 && Math.abs(box.width - (fits * 4) / 3) < 1,
+          `box ${box.width}x${box.height} in ${width}x${height}`);
+    const canvas = await page.evaluate(() => [document.getElementById("graphics").width, document.getElementById("graphics").height]);
+    check(Math.abs(canvas[0] - box.width * scale) <= 1 && Math.abs(canvas[1] - box.height * scale) <= 1,
+          `canvas ${canvas} for a box of ${box.width}x${box.height} at ${scale} device pixels a pixel`);
+    const clip = { x: Math.ceil(box.x), y: Math.ceil(box.y), width: Math.floor(box.width) - 1, height: Math.floor(box.height) - 1 };
+    const shot = (await page.screenshot({ clip })).toString("base64");
+    // A quarter down: the middle holds the paused page's play control.
+    const { screenshotWidth, columns } = await measureColumns(page, shot, 0.25);
+    const ideal = (box.width * scale) / 320;
+    check(columns.length >= 150, `${columns.length} white columns in ${screenshotWidth} pixels`);
+    const runs = columns.map((c) => c.run);
+    check(Math.max(...runs) - Math.min(...runs) <= 1, `column widths from ${Math.min(...runs)} to ${Math.max(...runs)} pixels`);
+    const worst = Math.max(...columns.map((c) => Math.abs(c.coverage - ideal)));
+    // Nearest-neighbour at a fractional scale is off by up to half a pixel or more; this scale, by a sixth.
+    check(worst <= 0.25, `a column covers ${worst.toFixed(2)} pixels off its ${ideal.toFixed(2)}`);
+  }, kTestTimeoutMs, options);
+}
+
+test("F12 saves the frame on screen and the port still sees it as any key", async (context) => {
+  const page = await startEffect(context, "bumpdiag");
+  await waitForFrame(page, 3);
+  const [download] = await Promise.all([page.waitForEvent("download"), page.keyboard.down("F12")]);
+  const saved = await savedDownload(download);
+  await waitFrames(page, 2);
+  check((await pageState(page)).port === 0x58, `port ${(await pageState(page)).port} after F12`);
+  await page.keyboard.up("F12");
+  const frame = Number(/^bumpdiag-(\d+)\.png$/.exec(saved.name)?.[1]);
+  check(Number.isInteger(frame), `saved as ${saved.name}`);
+  const same = await comparePngs(page, saved.base64, await bumpshotPng("bumpdiag", frame));
+  check(same.differing === 0, `${saved.name}: ${same.differing} channel values differ from bumpshot's`);
+  check((await pageState(page)).phase === "running", "F12 ended the effect");
+});
+
+// Reduced motion: each page holds its still frame until play; Esc still ends it at once.
+for (const [program, stillFrame] of [["bumpxy", 0], ["bumpdiag", 0], ["bumpsoft", 101]]) {
+  test(`${program} with reduced motion starts paused on frame ${stillFrame}, plays on the play control`, async (context) => {
+    const page = await startEffect(context, program);
+    await page.waitForFunction((still) => bumpfx.frame === still, stillFrame);
+    await page.waitForTimeout(300);
+    const held = await page.evaluate(() => ({ frame: bumpfx.frame, paused: bumpfx.paused,
+      play: getComputedStyle(document.getElementById("play")).display }));
+    check(held.frame === stillFrame && held.paused && held.play !== "none", `held: ${JSON.stringify(held)}`);
+    const still = await captureCanvas(page);
+    const result = await compareWithPng(page, still.index, await bumpshotPng(program, stillFrame));
+    check(result.differing === 0, `the still frame differs from bumpshot's in ${result.differing} pixels`);
+    await page.click("#play");
+    await waitForFrame(page, stillFrame + 3);
+    await page.evaluate(() => bumpfx.setPaused(true));
+    await page.keyboard.down("Escape");
+    await waitForEnd(page);
+    check((await pageState(page)).exitCode === 0, "Esc while paused did not end it with 0");
+  }, kTestTimeoutMs, { reducedMotion: "reduce" });
+}
+
+test("the ended screen: its link goes back to the index instead of restarting", async (context) => {
+  const page = await startEffect(context, "bumpsoft", "?87=N");
+  await waitForEnd(page);
+  await Promise.all([page.waitForURL((url) => url.pathname.endsWith("/index.html")),
+                     page.click("#text a")]);
+  check(await page.evaluate(() => typeof bumpfx === "undefined"), "the effect page is still there");
+});
+
+test("the index page with reduced motion: a hover plays nothing, a tap plays the preview", async (context) => {
+  const page = await openEffect(context);
+  await page.goto(server.url);
+  await page.hover('li[data-program="bumpxy"] .preview');
+  await page.waitForTimeout(300);
+  check(await page.locator("iframe").count() === 0, "a hover loaded a preview");
+  await page.click('li[data-program="bumpxy"] .preview');
+  await page.locator('li[data-program="bumpxy"] iframe').waitFor();
+  const preview = page.frames().find((frame) => frame.url().includes("bumpxy.html?preview"));
+  await preview.waitForFunction(() => bumpfx.frame >= 5 && !bumpfx.paused);
+}, kTestTimeoutMs, { reducedMotion: "reduce" });
+
+test("a page that gets no animation frames, as a hidden one, draws none", async (context) => {
+  const page = await openEffect(context);
+  await page.addInitScript(`(() => {
+    const real = window.requestAnimationFrame.bind(window);
+    window.display = { on: true, held: [] };
+    window.requestAnimationFrame = (callback) => (display.on ? real(callback) : display.held.push(callback));
+  })();`);
+  await page.goto(`${server.url}bumpxy.html`);
+  await waitForFrame(page, 3);
+  await page.evaluate(() => { display.on = false; });
+  await page.waitForTimeout(100);  // the frame already granted lands
+  const before = (await pageState(page)).frame;
+  await page.waitForTimeout(1000);
+  check((await pageState(page)).frame === before, `frames went on without animation frames: ${before} then ${(await pageState(page)).frame}`);
+  await page.evaluate(() => { display.on = true; for (const callback of display.held.splice(0)) requestAnimationFrame(callback); });
+  await waitForFrame(page, before + 3);
+});
 
 test("the variable 87 from the query: Y or y declares the unit, anything else its absence", async (context) => {
   const cases = [["?87=Y", null], ["?87=yes", null], ["?87=y", null], ["?87=n", 255], ["?87=", 255],
@@ -249,7 +492,7 @@ test("frames keep to 70.086 Hz on fast displays and take every refresh of a 60 H
   }
 });
 
-test("the picture fills the window at 4:3, letterboxed in black, scaled with hard edges", async (context) => {
+test("the picture fills the window at 4:3, letterboxed in black, one canvas pixel per screen pixel", async (context) => {
   const page = await startEffect(context, "bumpdiag");
   await waitForFrame(page, 1);
   const cases = [{ width: 1280, height: 720, box: [160, 0, 960, 720] },
@@ -257,29 +500,66 @@ test("the picture fills the window at 4:3, letterboxed in black, scaled with har
                  { width: 640, height: 480, box: [0, 0, 640, 480] }];
   for (const { width, height, box } of cases) {
     await page.setViewportSize({ width, height });
+    await page.waitForFunction((w) => document.getElementById("graphics").width === w, box[2]);
     const layout = await page.evaluate(() => {
       const canvas = document.getElementById("graphics");
       const r = canvas.getBoundingClientRect();
-      return { box: [r.x, r.y, r.width, r.height].map(Math.round), rendering: getComputedStyle(canvas).imageRendering,
+      return { box: [r.x, r.y, r.width, r.height].map(Math.round), size: [canvas.width, canvas.height],
                background: getComputedStyle(document.body).backgroundColor };
     });
     check(JSON.stringify(layout.box) === JSON.stringify(box), `${width}x${height}: box ${layout.box}, want ${box}`);
-    check(layout.rendering === "pixelated", `image-rendering ${layout.rendering}`);
+    check(layout.size[0] === box[2] && layout.size[1] === box[3], `${width}x${height}: canvas ${layout.size}`);
     check(layout.background === "rgb(0, 0, 0)", `background ${layout.background}`);
   }
 });
 
-test("the index page links the three pages, each with its picture", async (context) => {
+// The still pictures are the frames the pages start paused on (host/web/CMakeLists.txt).
+const kStillFrames = { bumpxy: 0, bumpdiag: 0, bumpsoft: 101 };
+
+test("the index page: a preview of each effect from its still frame, played on hover, and its links", async (context) => {
   const page = await openEffect(context);
   await page.goto(server.url);
   for (const program of kPrograms) {
-    const picture = await page.evaluate((name) => {
-      const image = document.querySelector(`a[href="${name}.html"] img`);
-      return image && { src: image.getAttribute("src"), width: image.naturalWidth, height: image.naturalHeight };
+    const card = await page.evaluate((name) => {
+      const item = document.querySelector(`li[data-program="${name}"]`);
+      const image = item?.querySelector(".preview img");
+      return item && image && { link: Boolean(item.querySelector(`a[href="${name}.html"]`)),
+                                src: image.getAttribute("src"), width: image.naturalWidth, height: image.naturalHeight };
     }, program);
-    check(picture !== null, `no link to ${program}.html with a picture`);
-    check(picture.width === 320 && picture.height === 200, `${picture.src} is ${picture.width}x${picture.height}`);
+    check(card !== null && card.link, `no card linking ${program}.html with a preview`);
+    check(card.width === 320 && card.height === 200, `${card.src} is ${card.width}x${card.height}`);
+    const still = (await (await page.request.get(`${server.url}${card.src}`)).body()).toString("base64");
+    const same = await comparePngs(page, still, await bumpshotPng(program, kStillFrames[program]));
+    check(same.differing === 0, `${card.src} is not frame ${kStillFrames[program]} of ${program}`);
   }
+  // Hovered, the preview plays live in its frame; the mouse gone, it holds.
+  await page.hover('li[data-program="bumpsoft"] .preview');
+  const preview = page.frameLocator('li[data-program="bumpsoft"] iframe');
+  await preview.locator("#graphics").waitFor();
+  const previewFrame = page.frames().find((frame) => frame.url().includes("bumpsoft.html?preview"));
+  await previewFrame.waitForFunction(() => bumpfx.frame >= 105 && !bumpfx.paused);
+  await page.mouse.move(1, 1);
+  await previewFrame.waitForFunction(() => bumpfx.paused);
+  const held = await previewFrame.evaluate(() => bumpfx.frame);
+  await page.waitForTimeout(300);
+  check(await previewFrame.evaluate(() => bumpfx.frame) <= held + 1, "the preview ran on after the mouse left");
+  // A shared link's picture, the title, the icon, the source and the licence are all there.
+  const head = await page.evaluate(() => {
+    const meta = (key) => document.querySelector(`meta[property="${key}"], meta[name="${key}"]`)?.content ?? null;
+    return { title: document.title, icon: document.querySelector('link[rel="icon"]')?.getAttribute("href"),
+             ogTitle: meta("og:title"), ogImage: meta("og:image"), ogDescription: meta("og:description"),
+             card: meta("twitter:card"), twitterImage: meta("twitter:image"),
+             links: [...document.querySelectorAll("a")].map((a) => a.getAttribute("href")) };
+  });
+  check(head.title.startsWith("bumpfx") && head.ogTitle && head.ogDescription, `head: ${JSON.stringify(head)}`);
+  check(head.card === "summary_large_image", `twitter:card ${head.card}`);
+  // The source link is the archive build_pages.sh makes in a git checkout (or BUMPFX_SOURCE_URL).
+  const local = head.links.filter((href) => !/^[a-z]+:/.test(href));
+  for (const address of [head.icon, head.ogImage, head.twitterImage, ...local]) {
+    const response = await page.request.get(new URL(address, server.url).href);
+    check(response.ok(), `${address}: ${response.status()}`);
+  }
+  check(head.links.includes("licence.txt"), "no licence link");
   await page.click('a[href="bumpsoft.html"]');
   await waitForFrame(page, 1);
 });
@@ -287,13 +567,15 @@ test("the index page links the three pages, each with its picture", async (conte
 // ---- runner ----
 
 const server = await serveDirectory(pagesDir);
-const lightChecks = Promise.all([
+const kLightPathTest = "the light path of the WebAssembly build matches the native build line for line";
+// Started at once, beside the page tests: the checks run for minutes.
+const lightChecks = selected.test(kLightPathTest) ? Promise.all([
   run(nativeLightCheck, [], { timeout: kLightCheckTimeoutMs, maxBuffer: 1 << 20 }),
   run(process.execPath, [wasmLightCheck], { timeout: kLightCheckTimeoutMs, maxBuffer: 1 << 20 }),
-]);
-lightChecks.catch(() => {});  // reported by its test below
+]) : null;
+lightChecks?.catch(() => {});  // reported by its test below
 
-test("the light path of the WebAssembly build matches the native build line for line", async () => {
+test(kLightPathTest, async () => {
   const [native, wasm] = (await lightChecks).map((result) => result.stdout.split("\n"));
   check(native.length > 30, `the native check printed ${native.length} lines`);
   const differing = native.findIndex((line, i) => line !== wasm[i]);
@@ -314,8 +596,9 @@ process.once("SIGTERM", stopOnSignal);
 
 try {
   browser = await launchChromium();
-  for (const { name, body, timeoutMs } of tests) {
-    const context = await browser.newContext({ viewport: { width: 960, height: 600 } });
+  for (const { name, body, timeoutMs, contextOptions } of tests) {
+    const context = await browser.newContext({ viewport: { width: 960, height: 600 }, acceptDownloads: true,
+                                               ...contextOptions });
     let timer;
     try {
       await Promise.race([body(context), new Promise((_, reject) => {
@@ -326,6 +609,7 @@ try {
     } catch (error) {
       failed += 1;
       console.log(`FAIL ${name}\n     ${error.message.split("\n")[0]}`);
+      if (process.env.BUMPFX_BROWSER_TESTS) console.log(error.stack);
     } finally {
       clearTimeout(timer);
       await context.close();

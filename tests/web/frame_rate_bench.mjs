@@ -1,7 +1,12 @@
-// Benchmark, not a test: runs each effect page in headless Chromium for a few seconds and prints
-// the frames per second the page showed and the time the program spent per frame between its
-// turns (drawing the frame and converting it through the colour table), as the page measures it.
+// Benchmark, not a test: loads each effect page in headless Chromium and prints what it weighs
+// (every file it fetched, raw and gzipped) and the time from navigation to its first frame on the
+// canvas, then runs it for a few seconds and prints the frames per second the page showed and the
+// time the program spent per frame between its turns (drawing the frame and converting it through
+// the colour table), as the page measures it.
 // usage: node frame_rate_bench.mjs PAGES-DIR [SECONDS]
+import fs from "node:fs";
+import path from "node:path";
+import zlib from "node:zlib";
 import { launchChromium, serveDirectory } from "./browser.mjs";
 
 const [pagesDir, secondsArgument = "5"] = process.argv.slice(2);
@@ -21,8 +26,37 @@ try {
     requestAnimationFrame(tick);
   }));
   console.log(`display refresh as the page sees it: ${(1000 / refresh).toFixed(2)} Hz`);
+  // The first call of putScreen is frame 0 on the canvas; bumpfx exists once the document is parsed.
+  await page.addInitScript(() => document.addEventListener("DOMContentLoaded", () => {
+    const put = bumpfx.putScreen;
+    bumpfx.putScreen = (...args) => {
+      window.firstFrameMs ??= performance.now();
+      return put(...args);
+    };
+  }));
+  const fetched = new Set();
+  page.on("response", (response) => fetched.add(new URL(response.url()).pathname));
+  const weigh = () => {
+    let raw = 0;
+    let gzipped = 0;
+    for (const urlPath of fetched) {
+      const bytes = fs.readFileSync(path.join(pagesDir, urlPath === "/" ? "index.html" : urlPath));
+      raw += bytes.length;
+      gzipped += zlib.gzipSync(bytes, { level: 9 }).length;
+    }
+    fetched.clear();
+    return `${(raw / 1024).toFixed(1)} KiB (${(gzipped / 1024).toFixed(1)} KiB gzipped)`;
+  };
+  await page.goto(server.url);
+  await page.waitForLoadState("networkidle");
+  console.log(`index page: ${weigh()}`);
   for (const program of ["bumpxy", "bumpdiag", "bumpsoft"]) {
+    fetched.clear();
     await page.goto(`${server.url}${program}.html`);
+    await page.waitForFunction(() => window.firstFrameMs !== undefined, null, { timeout: 15_000 });
+    await page.waitForLoadState("networkidle");
+    const firstFrameMs = await page.evaluate(() => window.firstFrameMs);
+    console.log(`${program}: ${weigh()}, first frame ${firstFrameMs.toFixed(0)} ms after navigation`);
     await page.waitForFunction(() => bumpfx.frame >= 10, null, { timeout: 15_000 });
     const read = () => page.evaluate(() => ({ frame: bumpfx.frame, now: performance.now(), ...bumpfx.timing }));
     const start = await read();
