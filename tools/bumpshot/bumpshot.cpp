@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/display_port.h"
 #include "core/effect.h"
@@ -17,12 +18,16 @@
 #include "programs/bumpsoft/bumpsoft.h"
 #include "programs/bumpxy/bumpxy.h"
 #include "tools/bumpshot/image_files.h"
+#include "tools/bumpshot/scaled_picture.h"
+#include "tools/bumpshot/video_file.h"
+#include "tools/bumpshot/webp_file.h"
 
 namespace {
 
 constexpr char kUsage[] =
     "usage: bumpshot PROGRAM FRAME OUTPUT\n"
-    "       bumpshot PROGRAM FIRST-LAST OUTPUT.gif\n"
+    "       bumpshot PROGRAM FIRST-LAST OUTPUT.gif|.webp|.mp4|.webm\n"
+    "       bumpshot --size WxH PROGRAM FRAME|FIRST-LAST OUTPUT\n"
     "       bumpshot --help | --version\n"
     "\n"
     "Draws frames of an effect off-screen, with the same code the window runs, and writes them\n"
@@ -34,7 +39,18 @@ constexpr char kUsage[] =
     "  OUTPUT      the file to write; its extension picks the format:\n"
     "                .pgm  grey levels: the raw light values (binary P5, 320x200)\n"
     "                .png  8-bit indexed colour with the effect's palette\n"
-    "                .gif  animation looping for ever, 2/100 s per frame, palette as in .png\n"
+    "                .gif  animation looping for ever, 2/100 s per frame, palette as in .png;\n"
+    "                      each image after the first holds only what changed\n"
+    "                .webp lossless animation looping for ever at 70.086 frames a second\n"
+    "                      (frame times rounded to the millisecond)\n"
+    "                .mp4  H.264 video, exactly 70.086 frames a second, 1280x960 by default\n"
+    "                .webm VP9 video, likewise (WebM rounds frame times to the millisecond)\n"
+    "  --size WxH  the picture at W x H pixels, 4:3 as on the screen the effect was made for\n"
+    "              (letterboxed in black otherwise), crisp: a whole-number enlargement, then\n"
+    "              a smooth scale; for .png, .gif, .webp, .mp4 and .webm (video: both even).\n"
+    "              Without it .png, .gif and .webp hold the exact 320x200 frame.\n"
+    "\n"
+    "Videos are BT.709 in limited range, 4:2:0; H.264 at CRF 16, VP9 at CRF 18.\n"
     "\n"
     "The file appears only once it is complete; a file of that name is replaced.\n"
     "\n"
@@ -43,18 +59,26 @@ constexpr char kUsage[] =
     "\n"
     "Examples:\n"
     "  bumpshot bumpxy 0 first.png\n"
-    "  bumpshot bumpsoft 0-149 soft.gif\n";
+    "  bumpshot bumpsoft 0-149 soft.gif\n"
+    "  bumpshot bumpsoft 0-699 soft.mp4\n"
+    "  bumpshot --size 640x480 bumpxy 100 wide.png\n";
 
 constexpr const EffectProgram* kPrograms[] = {&bumpxy::program, &bumpdiag::program, &bumpsoft::program};
 
-enum class Format { kPgm, kPng, kGif };
+enum class Format { kPgm, kPng, kGif, kWebp, kMp4, kWebm };
 
 struct CaptureRequest {
   const EffectProgram* program;
   std::int64_t first, last;  // frames, both included
   Format format;
   std::string output;
+  PictureSize size;  // --size; not given: the raw frame (videos: kDefaultVideoSize)
 };
+
+constexpr PictureSize kDefaultVideoSize{1280, 960};
+
+bool is_animation(Format format) { return format != Format::kPgm && format != Format::kPng; }
+bool is_video(Format format) { return format == Format::kMp4 || format == Format::kWebm; }
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "bumpshot: %s\n", message.c_str());
@@ -119,19 +143,76 @@ bool parse_format(std::string_view path, CaptureRequest& request, std::string& e
     request.format = Format::kPng;
   } else if (extension == ".gif") {
     request.format = Format::kGif;
+  } else if (extension == ".webp") {
+    request.format = Format::kWebp;
+  } else if (extension == ".mp4") {
+    request.format = Format::kMp4;
+  } else if (extension == ".webm") {
+    request.format = Format::kWebm;
   } else {
-    error = "output " + quoted(path) + " must end in .pgm, .png or .gif";
+    error = "output " + quoted(path) + " must end in .pgm, .png, .gif, .webp, .mp4 or .webm";
     return false;
   }
-  if (request.format != Format::kGif && request.first != request.last) {
-    error = "a frame range needs a .gif output, not " + quoted(path);
+  if (!is_animation(request.format) && request.first != request.last) {
+    error = "a frame range needs a .gif, .webp, .mp4 or .webm output, not " + quoted(path);
     return false;
   }
   request.output = path;
   return true;
 }
 
-bool parse_request(int argc, const char* const* argv, CaptureRequest& request, std::string& error) {
+// --size WxH (or --size=WxH) anywhere before the other arguments' end; it is taken out of
+// `arguments`, which then holds the program's name and the three positional arguments.
+bool take_size_option(std::vector<const char*>& arguments, PictureSize& size, std::string& error) {
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    const bool joined = argument.rfind("--size=", 0) == 0;
+    if (argument != "--size" && !joined) continue;
+    if (size.given()) {
+      error = "--size is given twice";
+      return false;
+    }
+    if (!joined && i + 1 == arguments.size()) {
+      error = "--size needs WIDTHxHEIGHT after it (as in --size 1280x960)";
+      return false;
+    }
+    const std::string_view value = joined ? argument.substr(7) : std::string_view(arguments[i + 1]);
+    if (!parse_picture_size(value, size, error)) return false;
+    arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(i),
+                    arguments.begin() + static_cast<std::ptrdiff_t>(i + (joined ? 1 : 2)));
+    --i;
+  }
+  return true;
+}
+
+// What --size asks of each format, and the default video size.
+bool check_size(CaptureRequest& request, std::string& error) {
+  const bool given = request.size.given();
+  if (given && request.format == Format::kPgm) {
+    error = "--size does not apply to .pgm, which holds the raw light values";
+    return false;
+  }
+  if (!is_video(request.format)) return true;
+  if (!given) request.size = kDefaultVideoSize;
+  if (request.size.width % 2 != 0 || request.size.height % 2 != 0) {
+    error = "a video's size must be even on both sides, not " + std::to_string(request.size.width) + "x" +
+            std::to_string(request.size.height);
+    return false;
+  }
+  return true;
+}
+
+// WebP frame times are whole milliseconds in an int.
+bool check_length(const CaptureRequest& request, std::string& error) {
+  const std::uint64_t frames = static_cast<std::uint64_t>(request.last) - static_cast<std::uint64_t>(request.first);
+  if (request.format == Format::kWebp && frames >= kLongestWebpFrames) {
+    error = "a .webp animation holds at most " + std::to_string(kLongestWebpFrames) + " frames";
+    return false;
+  }
+  return true;
+}
+
+bool parse_positional(int argc, const char* const* argv, CaptureRequest& request, std::string& error) {
   if (argc != 4) {
     error = "expected PROGRAM FRAME OUTPUT, got " + std::to_string(argc - 1) +
             " argument" + (argc == 2 ? "" : "s") + " (bumpshot --help shows the usage)";
@@ -141,9 +222,21 @@ bool parse_request(int argc, const char* const* argv, CaptureRequest& request, s
          parse_format(argv[3], request, error);
 }
 
-// The program's own start-up, as in the window, then its frames.
-bool capture(const CaptureRequest& request, std::FILE* stream) {
+bool parse_request(int argc, const char* const* argv, CaptureRequest& request, std::string& error) {
+  std::vector<const char*> arguments(argv, argv + argc);
+  if (!take_size_option(arguments, request.size, error)) return false;
+  argc = static_cast<int>(arguments.size());
+  argv = arguments.data();
+  if (!parse_positional(argc, argv, request, error)) return false;
+  return check_size(request, error) && check_length(request, error);
+}
+
+// The program's own start-up, as in the window, then its frames. A video is written by FFmpeg's
+// libraries to the temporary's path, since MP4 goes back to put its index first; on its failure
+// `reason` says why, else errno does.
+bool capture(const CaptureRequest& request, const OutputFile& output, std::string& reason) {
   const EffectProgram& program = *request.program;
+  std::FILE* stream = output.stream;
   start_effect(program);
   for (std::int64_t i = 0; i < request.first; ++i) program.skip_frame();
   const ImagePalette palette = expand_palette(memory_host::palette());
@@ -152,10 +245,35 @@ bool capture(const CaptureRequest& request, std::FILE* stream) {
     return memory_host::screen();
   };
   if (request.format == Format::kPgm) return write_pgm(stream, draw_next());
-  if (request.format == Format::kPng) return write_png(stream, draw_next(), palette);
+  const PictureSize size = request.size;
+  ScaledPicture scaled;
+  if (size.given()) prepare_scaled_picture(scaled, size.width, size.height, palette);
+  const auto next_scaled = [&] { return scale_frame(scaled, draw_next()); };
+  if (request.format == Format::kPng) {
+    if (!size.given()) return write_png(stream, draw_next(), palette);
+    return write_rgb_png(stream, next_scaled(), size.width, size.height);
+  }
   const std::uint64_t frame_count =
       static_cast<std::uint64_t>(request.last) - static_cast<std::uint64_t>(request.first) + 1;
-  return write_gif(stream, palette, frame_count, draw_next);
+  if (request.format == Format::kGif) {
+    if (!size.given()) return write_gif(stream, palette, kScreenWidth, kScreenHeight, frame_count, [&] { return +draw_next(); });
+    NearestIndex nearest;
+    const std::size_t pixel_count = static_cast<std::size_t>(size.width) * size.height;
+    prepare_nearest_index(nearest, palette, pixel_count);
+    return write_gif(stream, palette, size.width, size.height, frame_count,
+                     [&] { return nearest_indices(nearest, next_scaled(), pixel_count); });
+  }
+  if (request.format == Format::kWebp) {
+    if (size.given()) return write_webp(stream, size.width, size.height, frame_count, next_scaled);
+    prepare_scaled_picture(scaled, kScreenWidth, kScreenHeight, palette);  // only for its colours
+    return write_webp(stream, kScreenWidth, kScreenHeight, frame_count, [&] {
+      const FrameBuffer& frame = draw_next();
+      for (int i = 0; i < kScreenPixels; ++i) std::memcpy(&scaled.rgba[4 * i], &scaled.colours[frame[i]], 4);
+      return +scaled.rgba.data();
+    });
+  }
+  const VideoCodec codec = request.format == Format::kMp4 ? VideoCodec::kH264 : VideoCodec::kVp9;
+  return write_video(output.temporary, codec, size.width, size.height, frame_count, next_scaled, reason);
 }
 
 }  // namespace
@@ -176,9 +294,10 @@ int bumpshot_main(int argc, const char* const* argv) {
   OutputFile output;
   if (!open_output(request.output, output, error)) return fail(error);
   bool encoded = false;
+  std::string reason;
   try {
     errno = 0;
-    encoded = capture(request, output.stream);
+    encoded = capture(request, output, reason);
   } catch (const memory_host::Terminated& ended) {
     discard_output(output);  // the program has said why on standard output, as it does on screen
     return ended.code;
@@ -186,6 +305,7 @@ int bumpshot_main(int argc, const char* const* argv) {
   if (!encoded) {
     const int error_number = errno != 0 ? errno : EIO;
     discard_output(output);
+    if (!reason.empty()) return fail("cannot write " + quoted(request.output) + ": " + reason);
     return fail("cannot write " + quoted(request.output) + ": " + std::strerror(error_number));
   }
   if (!commit_output(output, error)) return fail(error);
