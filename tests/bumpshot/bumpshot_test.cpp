@@ -32,6 +32,7 @@
 #include "programs/bumpxy/bumpxy.h"
 #include "tests/effect_harness.h"
 #include "tools/bumpshot/bumpshot.h"
+#include "tools/bumpshot/image_files.h"
 
 namespace fs = std::filesystem;
 
@@ -255,14 +256,46 @@ TEST(Bumpshot, PaletteIsTheRampWidenedToEightBits) {
 
 // ---- animations ----
 
-TEST(Bumpshot, GifHoldsEveryFrameOfTheRangeLoopingWithTwoHundredthsDelay) {
+// The frames a viewer shows: each image painted over the last (nothing is disposed), its
+// transparent pixels leaving the last one's, then every index seen as its palette colour.
+std::vector<std::vector<Rgb>> shown_frames(const GifFileType& gif) {
+  std::vector<std::uint8_t> canvas(static_cast<std::size_t>(gif.SWidth) * gif.SHeight, 0);
+  std::vector<std::vector<Rgb>> shown;
+  for (int i = 0; i < gif.ImageCount; ++i) {
+    const SavedImage& image = gif.SavedImages[i];
+    GraphicsControlBlock control{};
+    DGifSavedExtensionToGCB(const_cast<GifFileType*>(&gif), i, &control);
+    const GifImageDesc& at = image.ImageDesc;
+    for (int y = 0; y < at.Height; ++y) {
+      for (int x = 0; x < at.Width; ++x) {
+        const int index = image.RasterBits[y * at.Width + x];
+        if (index != control.TransparentColor) canvas[(at.Top + y) * gif.SWidth + at.Left + x] = index;
+      }
+    }
+    std::vector<Rgb> colours;
+    for (const std::uint8_t index : canvas) {
+      const GifColorType& c = gif.SColorMap->Colors[index];
+      colours.push_back({c.Red, c.Green, c.Blue});
+    }
+    shown.push_back(std::move(colours));
+  }
+  return shown;
+}
+
+std::vector<Rgb> frame_colours(const Frame& frame) {
+  std::vector<Rgb> colours;
+  for (const std::uint8_t index : frame) colours.push_back(expected_colour(index));
+  return colours;
+}
+
+TEST(Bumpshot, GifShowsEveryFrameOfTheRangeExactlyLoopingWithTwoHundredthsDelay) {
   struct Case {
     const char* program;
     const char* frames;
     long first, last;
   };
-  const Case cases[] = {{"bumpxy", "0-3", 0, 3}, {"bumpdiag", "40-52", 40, 52},
-                        {"bumpsoft", "7", 7, 7}, {"bumpsoft", "100-100", 100, 100}};
+  const Case cases[] = {{"bumpxy", "0-3", 0, 3}, {"bumpdiag", "40-52", 40, 52}, {"bumpsoft", "7", 7, 7},
+                        {"bumpsoft", "100-100", 100, 100}, {"bumpsoft", "0-149", 0, 149}};
   for (const Case& c : cases) {
     const std::string what = std::string(c.program) + " " + c.frames;
     Scratch scratch;
@@ -284,22 +317,77 @@ TEST(Bumpshot, GifHoldsEveryFrameOfTheRangeLoopingWithTwoHundredthsDelay) {
     ASSERT_EQ(gif->ImageCount, static_cast<int>(expected.size())) << what;
     EXPECT_EQ(loop_counts(gif->SavedImages[0]), std::vector<int>{0}) << what << ": loops for ever";
     for (int i = 0; i < gif->ImageCount; ++i) {
-      const SavedImage& image = gif->SavedImages[i];
-      EXPECT_EQ(image.ImageDesc.Left, 0);
-      EXPECT_EQ(image.ImageDesc.Top, 0);
-      EXPECT_EQ(image.ImageDesc.Width, 320);
-      EXPECT_EQ(image.ImageDesc.Height, 200);
-      EXPECT_FALSE(image.ImageDesc.Interlace);
-      EXPECT_EQ(image.ImageDesc.ColorMap, nullptr) << "frames use the global palette";
-      if (i > 0) {
-        EXPECT_TRUE(loop_counts(image).empty()) << what << " image " << i;
+      const GifImageDesc& at = gif->SavedImages[i].ImageDesc;
+      if (i == 0) {
+        EXPECT_EQ((std::array{at.Left, at.Top, at.Width, at.Height}), (std::array{0, 0, 320, 200})) << what;
+      } else {
+        EXPECT_TRUE(loop_counts(gif->SavedImages[i]).empty()) << what << " image " << i;
       }
+      EXPECT_TRUE(at.Left >= 0 && at.Top >= 0 && at.Width > 0 && at.Height > 0 && at.Left + at.Width <= 320 &&
+                  at.Top + at.Height <= 200) << what << " image " << i << " lies inside the screen";
+      EXPECT_FALSE(at.Interlace);
+      EXPECT_EQ(at.ColorMap, nullptr) << "frames use the global palette";
       GraphicsControlBlock control{};
       ASSERT_EQ(DGifSavedExtensionToGCB(gif.get(), i, &control), GIF_OK) << what << " image " << i;
       EXPECT_EQ(control.DelayTime, 2) << what << " image " << i;
-      EXPECT_EQ(control.TransparentColor, NO_TRANSPARENT_COLOR);
-      EXPECT_EQ(Frame(image.RasterBits, image.RasterBits + kScreenPixels), expected[i])
-          << what << " frame " << c.first + i;
+      EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT) << what << " image " << i;
+      if (i == 0) EXPECT_EQ(control.TransparentColor, NO_TRANSPARENT_COLOR);
+    }
+    const std::vector<std::vector<Rgb>> shown = shown_frames(*gif);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+      EXPECT_EQ(shown[i], frame_colours(expected[i])) << what << " frame " << c.first + i;
+  }
+}
+
+// write_gif on made-up frames that reach its corners: an unchanged frame, a change of one
+// pixel, frames that use all 256 indices (no index left to be transparent), palette entries
+// of the same colour.
+TEST(Bumpshot, GifWriterKeepsEveryFrameExact) {
+  ImagePalette palette{};
+  for (int i = 0; i < 256; ++i) {
+    palette[3 * i] = static_cast<std::uint8_t>(i < 64 ? 0 : i);  // 0..63 all black, as the ramp's
+    palette[3 * i + 1] = static_cast<std::uint8_t>(i < 64 ? 0 : 255 - i);
+    palette[3 * i + 2] = static_cast<std::uint8_t>(i < 64 ? 0 : i / 2);
+  }
+  const auto make = [](auto pixel) {
+    Frame frame(kScreenPixels);
+    for (int i = 0; i < kScreenPixels; ++i) frame[i] = static_cast<std::uint8_t>(pixel(i % 320, i / 320));
+    return frame;
+  };
+  const Frame gradient = make([](int x, int y) { return (x + y) % 256; });
+  Frame one_pixel = gradient;
+  one_pixel[123 * 320 + 45] ^= 0x80;
+  const Frame shifted = make([](int x, int y) { return (x + y + 1) % 256; });
+  const Frame corner = make([](int x, int y) { return x >= 300 && y >= 190 ? 200 : (x + y) % 256; });
+  const Frame blacks = make([](int x, int y) { return (x * 7 + y) % 64; });
+  const Frame lit = make([](int x, int y) { return x < 160 ? (x * 7 + y) % 64 : 100 + y % 50; });
+  const std::vector<std::vector<Frame>> sequences = {
+      {gradient, gradient, gradient}, {gradient, one_pixel, gradient}, {gradient, shifted, gradient},
+      {gradient, corner, corner, gradient}, {blacks, lit, blacks}};
+  for (std::size_t s = 0; s < sequences.size(); ++s) {
+    const std::vector<Frame>& frames = sequences[s];
+    Scratch scratch;
+    const fs::path path = scratch.dir / "made.gif";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::size_t next = 0;
+    const bool written = write_gif(file, palette, 320, 200, frames.size(), [&] { return frames[next++].data(); });
+    std::fclose(file);
+    ASSERT_TRUE(written) << "sequence " << s;
+    Gif gif = decode_gif(path);
+    ASSERT_TRUE(gif) << "sequence " << s;
+    ASSERT_EQ(gif->ImageCount, static_cast<int>(frames.size())) << "sequence " << s;
+    const std::vector<std::vector<Rgb>> shown = shown_frames(*gif);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      std::vector<Rgb> colours;
+      for (const std::uint8_t index : frames[i])
+        colours.push_back({palette[3 * index], palette[3 * index + 1], palette[3 * index + 2]});
+      EXPECT_EQ(shown[i], colours) << "sequence " << s << " frame " << i;
+    }
+    if (s == 1) {
+      const GifImageDesc& at = gif->SavedImages[1].ImageDesc;
+      EXPECT_EQ((std::array{at.Left, at.Top, at.Width, at.Height}), (std::array{45, 123, 1, 1}))
+          << "only the changed pixel is stored";
     }
   }
 }
@@ -334,18 +422,34 @@ TEST(Bumpshot, BadInputExitsWith2OneLineAndNoFile) {
       {{"bumpxy", "1-2-3", "a.gif"}, "frame '2-3' is not"},
       {{"bumpxy", "a-5", "a.gif"}, "frame 'a' is not"},
       {{"bumpxy", "0-99999999999999999999", "a.gif"}, "is too large"},
-      {{"bumpxy", "0-1", "a.png"}, "a frame range needs a .gif output"},
-      {{"bumpxy", "0-1", "a.pgm"}, "a frame range needs a .gif output"},
-      {{"bumpxy", "0", "a.jpg"}, "must end in .pgm, .png or .gif"},
-      {{"bumpxy", "0", "a"}, "must end in .pgm, .png or .gif"},
-      {{"bumpxy", "0", "a."}, "must end in .pgm, .png or .gif"},
-      {{"bumpxy", "0", ".png"}, "must end in .pgm, .png or .gif"},
-      {{"bumpxy", "0", "a.png.bak"}, "must end in .pgm, .png or .gif"},
+      {{"bumpxy", "0-1", "a.png"}, "a frame range needs a .gif, .webp, .mp4 or .webm output"},
+      {{"bumpxy", "0-1", "a.pgm"}, "a frame range needs a .gif, .webp, .mp4 or .webm output"},
+      {{"bumpxy", "0", "a.jpg"}, "must end in .pgm, .png, .gif, .webp, .mp4 or .webm"},
+      {{"bumpxy", "0", "a"}, "must end in .pgm, .png, .gif, .webp, .mp4 or .webm"},
+      {{"bumpxy", "0", "a."}, "must end in .pgm, .png, .gif, .webp, .mp4 or .webm"},
+      {{"bumpxy", "0", ".png"}, "must end in .pgm, .png, .gif, .webp, .mp4 or .webm"},
+      {{"bumpxy", "0", "a.png.bak"}, "must end in .pgm, .png, .gif, .webp, .mp4 or .webm"},
+      {{"bumpxy", "0", "a.mkv"}, "must end in .pgm, .png, .gif, .webp, .mp4 or .webm"},
+      {{"--size", "640x480", "bumpxy", "0", "a.pgm"}, "--size does not apply to .pgm"},
+      {{"--size", "642x481", "bumpxy", "0-1", "a.mp4"}, "a video's size must be even on both sides, not 642x481"},
+      {{"--size", "641x480", "bumpxy", "0", "a.webm"}, "a video's size must be even"},
+      {{"--size", "640", "bumpxy", "0", "a.png"}, "size '640' is not WIDTHxHEIGHT"},
+      {{"--size", "0x0", "bumpxy", "0", "a.png"}, "size '0x0' is not"},
+      {{"--size", "1x480", "bumpxy", "0", "a.png"}, "size '1x480' is not"},
+      {{"--size", "16385x480", "bumpxy", "0", "a.png"}, "size '16385x480' is not"},
+      {{"--size", "-640x480", "bumpxy", "0", "a.png"}, "size '-640x480' is not"},
+      {{"--size", "640x480x2", "bumpxy", "0", "a.png"}, "size '640x480x2' is not"},
+      {{"--size", "640X480", "bumpxy", "0", "a.png"}, "size '640X480' is not"},
+      {{"--size=", "bumpxy", "0", "a.png"}, "size '' is not"},
+      {{"--size", "640x480", "--size", "320x240", "bumpxy", "0", "a.png"}, "--size is given twice"},
+      {{"bumpxy", "0", "a.png", "--size"}, "--size needs WIDTHxHEIGHT after it"},
+      {{"--size=640x480", "bumpxy", "0-1", "kept.png"}, "a frame range needs a .gif, .webp, .mp4 or .webm output"},
+      {{"--size", "640x480", "bumpxy", "0"}, "got 2 arguments"},
       {{"bumpxy", "0", "missing/a.png"}, "cannot write"},
       {{"bumpxy", "0", "plain.txt/a.png"}, "Not a directory"},
       {{"bumpxy", "0", "folder.png"}, "Is a directory"},
       {{"nothing", "0", "kept.png"}, "unknown program 'nothing'"},
-      {{"bumpxy", "0-1", "kept.png"}, "a frame range needs a .gif output"},
+      {{"bumpxy", "0-1", "kept.png"}, "a frame range needs a .gif, .webp, .mp4 or .webm output"},
   };
   for (const Case& c : cases) {
     Scratch scratch;
@@ -354,7 +458,7 @@ TEST(Bumpshot, BadInputExitsWith2OneLineAndNoFile) {
     fs::create_directory(scratch.dir / "folder.png");
     const std::set<std::string> before = scratch.entries();
     std::vector<std::string> args = c.args;
-    if (args.size() == 3) args[2] = (scratch.dir / args[2]).string();
+    if (args.size() >= 3 && args.back().rfind("--", 0) != 0) args.back() = (scratch.dir / args.back()).string();
     std::string what;
     for (const std::string& a : c.args) what += "[" + a + "] ";
     const ProcessResult run = bumpshot(args);
