@@ -9,6 +9,8 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
+#include <semaphore>
 #include <thread>
 
 namespace {
@@ -33,14 +35,16 @@ std::string av_reason(int code) {
   return text;
 }
 
+constexpr int kFrameSlots = 3;  // pictures made ahead of the encoder
+
 struct Encoder {
   AVFormatContext* container = nullptr;
   AVCodecContext* codec = nullptr;
-  AVFrame* frame = nullptr;
+  AVFrame* slots[kFrameSlots] = {};
   AVPacket* packet = nullptr;
   ~Encoder() {
     av_packet_free(&packet);
-    av_frame_free(&frame);
+    for (AVFrame*& slot : slots) av_frame_free(&slot);
     avcodec_free_context(&codec);
     if (container != nullptr) {
       if (container->pb != nullptr) avio_closep(&container->pb);
@@ -71,15 +75,15 @@ bool write_packets(Encoder& encoder, AVStream* stream, std::string& error) {
 
 void set_codec_options(VideoCodec codec, AVCodecContext* context, AVDictionary** options) {
   if (codec == VideoCodec::kH264) {
-    av_dict_set(options, "preset", "fast", 0);
+    av_dict_set(options, "preset", "veryfast", 0);  // slower presets gave these pictures nothing visible
     av_dict_set(options, "crf", "16", 0);
     return;
   }
   context->bit_rate = 0;  // quality alone decides, as crf asks
   context->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
   av_dict_set(options, "crf", "18", 0);
-  av_dict_set(options, "deadline", "good", 0);
-  av_dict_set(options, "cpu-used", "4", 0);
+  av_dict_set(options, "deadline", "realtime", 0);
+  av_dict_set(options, "cpu-used", "8", 0);  // "good" runs at half the effect's pace, no better to see
   av_dict_set(options, "row-mt", "1", 0);
 }
 
@@ -115,7 +119,7 @@ void rgba_to_yuv420(const std::uint8_t* rgba, int width, int height, std::uint8_
 
 bool write_video(const std::string& path, VideoCodec codec, int width, int height, std::uint64_t frame_count,
                  const std::function<const std::uint8_t*()>& next_frame, std::string& error) {
-  av_log_set_level(AV_LOG_ERROR);  // the libraries' notes would interleave with bumpshot's own lines
+  av_log_set_level(AV_LOG_QUIET);  // bumpshot says what failed in its own one line
   const char* container_name = codec == VideoCodec::kH264 ? "mp4" : "webm";
   const char* encoder_name = codec == VideoCodec::kH264 ? "libx264" : "libvpx-vp9";
   const AVCodec* encoder_codec = avcodec_find_encoder_by_name(encoder_name);
@@ -127,9 +131,8 @@ bool write_video(const std::string& path, VideoCodec codec, int width, int heigh
   int status = avformat_alloc_output_context2(&encoder.container, nullptr, container_name, path.c_str());
   AVStream* stream = status >= 0 ? avformat_new_stream(encoder.container, nullptr) : nullptr;
   encoder.codec = avcodec_alloc_context3(encoder_codec);
-  encoder.frame = av_frame_alloc();
   encoder.packet = av_packet_alloc();
-  if (stream == nullptr || encoder.codec == nullptr || encoder.frame == nullptr || encoder.packet == nullptr) {
+  if (stream == nullptr || encoder.codec == nullptr || encoder.packet == nullptr) {
     error = "out of memory for the video encoder";
     return false;
   }
@@ -163,35 +166,64 @@ bool write_video(const std::string& path, VideoCodec codec, int width, int heigh
   if (codec == VideoCodec::kH264) av_dict_set(&muxer_options, "movflags", "+faststart", 0);
   if (status >= 0) status = avformat_write_header(encoder.container, &muxer_options);
   av_dict_free(&muxer_options);
-  encoder.frame->format = context->pix_fmt;
-  encoder.frame->width = width;
-  encoder.frame->height = height;
-  encoder.frame->color_primaries = context->color_primaries;
-  encoder.frame->color_trc = context->color_trc;
-  encoder.frame->colorspace = context->colorspace;
-  encoder.frame->color_range = context->color_range;
-  if (status >= 0) status = av_frame_get_buffer(encoder.frame, 0);
+  for (AVFrame*& slot : encoder.slots) {
+    slot = av_frame_alloc();
+    if (slot == nullptr) status = AVERROR(ENOMEM);
+    if (status < 0) break;
+    slot->format = context->pix_fmt;
+    slot->width = width;
+    slot->height = height;
+    slot->color_primaries = context->color_primaries;
+    slot->color_trc = context->color_trc;
+    slot->colorspace = context->colorspace;
+    slot->color_range = context->color_range;
+    status = av_frame_get_buffer(slot, 0);
+  }
   if (status < 0) {
     error = av_reason(status);
     return false;
   }
-  for (std::uint64_t i = 0; i < frame_count; ++i) {
-    status = av_frame_make_writable(encoder.frame);
-    if (status < 0) {
-      error = av_reason(status);
-      return false;
+  // The effect draws, scales and converts the next frames on a thread of its own while the
+  // encoder works on this one: the encoder waits for no picture.
+  std::counting_semaphore<kFrameSlots> free_slots(kFrameSlots), ready_slots(0);
+  std::atomic<bool> stopped{false};
+  std::atomic<int> slot_status{0};
+  std::thread pictures([&] {
+    for (std::uint64_t i = 0; i < frame_count; ++i) {
+      free_slots.acquire();
+      if (stopped) return;
+      AVFrame* frame = encoder.slots[i % kFrameSlots];
+      const int writable = av_frame_make_writable(frame);  // a copy if the encoder still holds it
+      if (writable < 0) {
+        slot_status = writable;
+        ready_slots.release();
+        return;
+      }
+      rgba_to_yuv420(next_frame(), width, height, frame->data[0], frame->linesize[0], frame->data[1],
+                     frame->data[2], frame->linesize[1]);
+      frame->pts = static_cast<std::int64_t>(i);
+      ready_slots.release();
     }
-    AVFrame* frame = encoder.frame;
-    rgba_to_yuv420(next_frame(), width, height, frame->data[0], frame->linesize[0], frame->data[1], frame->data[2],
-                   frame->linesize[1]);
-    frame->pts = static_cast<std::int64_t>(i);
-    status = avcodec_send_frame(context, frame);
-    if (status < 0) {
-      error = "the encoder failed: " + av_reason(status);
-      return false;
+  });
+  bool encoded = true;
+  for (std::uint64_t i = 0; encoded && i < frame_count; ++i) {
+    ready_slots.acquire();
+    if (slot_status < 0) {
+      error = av_reason(slot_status);
+      encoded = false;
+      break;
     }
-    if (!write_packets(encoder, stream, error)) return false;
+    status = avcodec_send_frame(context, encoder.slots[i % kFrameSlots]);
+    if (status < 0) error = "the encoder failed: " + av_reason(status);
+    encoded = status >= 0 && write_packets(encoder, stream, error);
+    free_slots.release();
   }
+  if (!encoded) {
+    stopped = true;
+    free_slots.release();
+  }
+  pictures.join();
+  if (!encoded) return false;
   status = avcodec_send_frame(context, nullptr);  // the frames the encoder still holds
   if (status < 0 || !write_packets(encoder, stream, error)) {
     if (error.empty()) error = "the encoder failed: " + av_reason(status);

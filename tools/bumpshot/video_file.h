@@ -1,8 +1,8 @@
 // Video through FFmpeg's libraries: H.264 in MP4 or VP9 in WebM, at exactly 70.086 frames a
 // second (a time base of 1000/70086 s, one tick a frame), 4:2:0 with BT.709 primaries, transfer
 // and matrix in limited range, all stated in the stream so players show the window's colours.
-// Settings that leave no visible loss on these pictures: x264 CRF 16 at preset "fast"; VP9 at
-// CRF 18 with no bitrate cap, "good" deadline, cpu-used 4 and row multithreading.
+// Settings that leave no visible loss on these pictures: x264 CRF 16 at preset "veryfast"; VP9
+// at CRF 18 with no bitrate cap, "realtime" deadline, cpu-used 8 and row multithreading.
 #pragma once
 
 #include <cstdint>
