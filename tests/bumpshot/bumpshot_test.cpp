@@ -565,7 +565,8 @@ TEST(Bumpshot, HelpAndVersion) {
     EXPECT_EQ(run.exit_code, 0) << flag;
     EXPECT_EQ(run.err, "") << flag;
     EXPECT_EQ(run.out.rfind("usage: bumpshot PROGRAM FRAME OUTPUT\n", 0), 0u) << run.out;
-    for (const char* mentioned : {"FIRST-LAST", ".pgm", ".png", ".gif", "bumpxy", "bumpdiag", "bumpsoft", "203", "255"}) {
+    for (const char* mentioned : {"FIRST-LAST", ".pgm", ".png", ".gif", ".webp", ".mp4", ".webm", "--size WxH",
+                                  "70.086", "BT.709", "bumpxy", "bumpdiag", "bumpsoft", "203", "255"}) {
       EXPECT_NE(run.out.find(mentioned), std::string::npos) << flag << " mentions " << mentioned;
     }
   }
