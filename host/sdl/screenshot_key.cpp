@@ -49,8 +49,12 @@ void write_screenshot(const std::string& path, const std::string& program, const
   // Written beside the target and renamed, so the folder never shows half a picture.
   std::random_device random;
   const fs::path target(path);
-  const fs::path temporary = target.parent_path() / ("." + target.filename().string() + "." +
-                                                     std::to_string(random()) + ".part");
+  std::string hidden_name = ".";
+  hidden_name += target.filename().string();
+  hidden_name += '.';
+  hidden_name += std::to_string(random());
+  hidden_name += ".part";
+  const fs::path temporary = target.parent_path() / hidden_name;
   errno = 0;
   std::FILE* file = std::fopen(temporary.c_str(), "wb");
   bool written = file != nullptr && write_indexed_png(file, shot.pixels, shot.palette);
