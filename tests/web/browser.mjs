@@ -13,6 +13,8 @@ const kContentTypes = {
   ".css": "text/css; charset=utf-8",
   ".wasm": "application/wasm",
   ".png": "image/png",
+  ".mp4": "video/mp4",
+  ".webm": "video/webm",
 };
 
 // Serves the files under `root` read-only on an ephemeral port; resolves to { url, close }.
