@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <vector>
 
 #include "host/indexed_png.h"
@@ -187,14 +188,20 @@ bool write_gif(std::FILE* stream, const ImagePalette& palette, int width, int he
     // Nothing is disposed, so each image after the first only paints over the one before.
     const GifRect rect = i == 0 ? GifRect{0, 0, width, height} : changed_rect(frame, previous.data(), width, height);
     const std::uint8_t* corner = frame + static_cast<std::size_t>(rect.top) * width + rect.left;
-    written = encode_image(colour_map, width, height, corner, width, rect, NO_TRANSPARENT_COLOR, opaque_bytes);
     int transparent = NO_TRANSPARENT_COLOR;
-    const std::vector<std::uint8_t>* chosen = &opaque_bytes;
-    if (written && i > 0 && mask_unchanged(frame, previous.data(), width, rect, masked, transparent)) {
-      written = encode_image(colour_map, width, height, masked.data(), rect.width, rect, transparent, masked_bytes);
-      // Transparent runs compress better, or a smaller set of changes costs more codes: keep the smaller.
-      if (written && masked_bytes.size() < opaque_bytes.size()) chosen = &masked_bytes;
+    const bool maskable = i > 0 && mask_unchanged(frame, previous.data(), width, rect, masked, transparent);
+    // Both encodings at once, the masked one on a thread of its own: the two cost one's time.
+    std::future<bool> masked_written;
+    if (maskable) {
+      masked_written = std::async(std::launch::async, [&] {
+        return encode_image(colour_map, width, height, masked.data(), rect.width, rect, transparent, masked_bytes);
+      });
     }
+    written = encode_image(colour_map, width, height, corner, width, rect, NO_TRANSPARENT_COLOR, opaque_bytes);
+    const std::vector<std::uint8_t>* chosen = &opaque_bytes;
+    // Transparent runs compress better, or a smaller set of changes costs more codes: keep the smaller.
+    if (maskable && masked_written.get() && written && masked_bytes.size() < opaque_bytes.size())
+      chosen = &masked_bytes;
     written = written && std::fwrite(chosen->data(), 1, chosen->size(), stream) == chosen->size();
     std::memcpy(previous.data(), frame, pixel_count);
   }
