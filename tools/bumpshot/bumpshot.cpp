@@ -265,13 +265,19 @@ bool capture(const CaptureRequest& request, const OutputFile& output, std::strin
                      [&] { return nearest_indices(nearest, next_scaled(), pixel_count); });
   }
   if (request.format == Format::kWebp) {
-    if (size.given()) return write_webp(stream, size.width, size.height, frame_count, next_scaled);
-    prepare_scaled_picture(scaled, kScreenWidth, kScreenHeight, palette);  // only for its colours
-    return write_webp(stream, kScreenWidth, kScreenHeight, frame_count, [&] {
-      const FrameBuffer& frame = draw_next();
-      for (int i = 0; i < kScreenPixels; ++i) std::memcpy(&scaled.rgba[4 * i], &scaled.colours[frame[i]], 4);
-      return +scaled.rgba.data();
-    });
+    bool written;
+    if (size.given()) {
+      written = write_webp(stream, size.width, size.height, frame_count, next_scaled);
+    } else {
+      prepare_scaled_picture(scaled, kScreenWidth, kScreenHeight, palette);  // only for its colours
+      written = write_webp(stream, kScreenWidth, kScreenHeight, frame_count, [&] {
+        const FrameBuffer& frame = draw_next();
+        for (int i = 0; i < kScreenPixels; ++i) std::memcpy(&scaled.rgba[4 * i], &scaled.colours[frame[i]], 4);
+        return +scaled.rgba.data();
+      });
+    }
+    if (!written && errno == 0) reason = "the WebP encoder failed (out of memory?)";
+    return written;
   }
   const VideoCodec codec = request.format == Format::kMp4 ? VideoCodec::kH264 : VideoCodec::kVp9;
   return write_video(output.temporary, codec, size.width, size.height, frame_count, next_scaled, reason);
