@@ -848,7 +848,8 @@ TEST(Bumpshot, VideoRunsAtExactlySeventyPointZeroEightSixFramesASecondInTheWindo
   const Case cases[] = {{"clip.mp4", AV_CODEC_ID_H264, "0-69", 70, "320x240", 320, 240, 35},
                         {"clip.webm", AV_CODEC_ID_VP9, "0-69", 70, "320x240", 320, 240, 35},
                         {"wide.mp4", AV_CODEC_ID_H264, "200-209", 10, "400x240", 400, 240, 9},
-                        {"default.mp4", AV_CODEC_ID_H264, "5-6", 2, nullptr, 1280, 960, 1}};
+                        {"default.mp4", AV_CODEC_ID_H264, "5-6", 2, nullptr, 1280, 960, 1},
+                        {"take:2.webm", AV_CODEC_ID_VP9, "0-69", 70, "160x120", 160, 120, 35}};  // not a protocol
   for (const Case& c : cases) {
     const std::string what = std::string(c.file) + " " + c.frames;
     Scratch scratch;

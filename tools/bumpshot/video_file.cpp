@@ -128,7 +128,9 @@ bool write_video(const std::string& path, VideoCodec codec, int width, int heigh
     return false;
   }
   Encoder encoder;
-  int status = avformat_alloc_output_context2(&encoder.container, nullptr, container_name, path.c_str());
+  // A name such as "take:2.mp4" would otherwise be read as a protocol.
+  const std::string url = "file:" + path;
+  int status = avformat_alloc_output_context2(&encoder.container, nullptr, container_name, url.c_str());
   AVStream* stream = status >= 0 ? avformat_new_stream(encoder.container, nullptr) : nullptr;
   encoder.codec = avcodec_alloc_context3(encoder_codec);
   encoder.packet = av_packet_alloc();
@@ -160,7 +162,7 @@ bool write_video(const std::string& path, VideoCodec codec, int width, int heigh
   status = avcodec_parameters_from_context(stream->codecpar, context);
   stream->time_base = context->time_base;  // MP4 keeps it; WebM counts in milliseconds
   stream->avg_frame_rate = context->framerate;
-  if (status >= 0) status = avio_open(&encoder.container->pb, path.c_str(), AVIO_FLAG_WRITE);
+  if (status >= 0) status = avio_open(&encoder.container->pb, url.c_str(), AVIO_FLAG_WRITE);
   AVDictionary* muxer_options = nullptr;
   // The index at the front, so a browser can start playing before the whole file has arrived.
   if (codec == VideoCodec::kH264) av_dict_set(&muxer_options, "movflags", "+faststart", 0);
