@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "core/display_port.h"
@@ -31,6 +32,7 @@ std::uint8_t keyboard_port = 0;
 bool window_closed = false;
 FramePace pace;
 const char* shown_program = "";
+std::string pictures;  // where the screenshot key saves, found once so a press reads no files
 std::uint64_t frame_on_screen = 0;  // counted from 0 as bumpshot counts, for the screenshot key
 
 SDL_Window* window = nullptr;
@@ -143,7 +145,7 @@ void take_events() {
     const SDL_Scancode code = event.key.keysym.scancode;
     const bool screenshot_key = code == SDL_SCANCODE_F12 || code == SDL_SCANCODE_PRINTSCREEN;
     if (pressed && screenshot_key && !event.key.repeat)  // the port still sees the key below
-      save_screenshot(pictures_folder(std::getenv), shown_program, frame_on_screen, screen, dac);
+      save_screenshot(pictures, shown_program, frame_on_screen, screen, dac);
     const std::uint8_t byte = port_byte(event.key.keysym.scancode, pressed);
     if (byte != 0) keyboard_port = byte;
   }
@@ -244,6 +246,7 @@ void set_graphics_mode(const char* program_name) {
   reset_palette();
   keyboard_port = 0;
   shown_program = program_name;
+  pictures = pictures_folder(std::getenv);
   frame_on_screen = 0;
   start_pace(pace, HostClock::now());
 }
