@@ -452,6 +452,7 @@ TEST(Bumpshot, BadInputExitsWith2OneLineAndNoFile) {
       {{"bumpxy", "0", "a.png", "--size"}, "--size needs WIDTHxHEIGHT after it"},
       {{"--size=640x480", "bumpxy", "0-1", "kept.png"}, "a frame range needs a .gif, .webp, .mp4 or .webm output"},
       {{"--size", "640x480", "bumpxy", "0"}, "got 2 arguments"},
+      {{"bumpxy", "0-150000000", "a.webp"}, "a .webp animation holds at most 150000000 frames"},
       {{"bumpxy", "0", "missing/a.png"}, "cannot write"},
       {{"bumpxy", "0", "plain.txt/a.png"}, "Not a directory"},
       {{"bumpxy", "0", "folder.png"}, "Is a directory"},

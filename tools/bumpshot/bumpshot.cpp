@@ -162,8 +162,8 @@ bool parse_format(std::string_view path, CaptureRequest& request, std::string& e
   return true;
 }
 
-// --size WxH (or --size=WxH) anywhere before the other arguments' end; it is taken out of
-// `arguments`, which then holds the program's name and the three positional arguments.
+// --size WxH (or --size=WxH), wherever it stands, is taken out of `arguments`, which then holds
+// the program's name and the positional arguments only.
 bool take_size_option(std::vector<const char*>& arguments, PictureSize& size, std::string& error) {
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
