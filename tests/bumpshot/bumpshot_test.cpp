@@ -338,7 +338,7 @@ TEST(Bumpshot, GifShowsEveryFrameOfTheRangeExactlyLoopingWithTwoHundredthsDelay)
       ASSERT_EQ(DGifSavedExtensionToGCB(gif.get(), i, &control), GIF_OK) << what << " image " << i;
       EXPECT_EQ(control.DelayTime, 2) << what << " image " << i;
       EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT) << what << " image " << i;
-      if (i == 0) EXPECT_EQ(control.TransparentColor, NO_TRANSPARENT_COLOR);
+      if (i == 0) { EXPECT_EQ(control.TransparentColor, NO_TRANSPARENT_COLOR); }
     }
     const std::vector<std::vector<Rgb>> shown = shown_frames(*gif);
     for (std::size_t i = 0; i < expected.size(); ++i)
@@ -638,8 +638,8 @@ TEST(Bumpshot, SizedPngIsTheCrispFourThreePictureLetterboxedInBlack) {
       const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
       return Rgb{p[0], p[1], p[2]};
     };
-    if (c.picture.x > 0) EXPECT_EQ(at(c.picture.x - 1, c.height / 2), (Rgb{0, 0, 0})) << size;
-    if (c.picture.y > 0) EXPECT_EQ(at(c.width / 2, c.picture.y - 1), (Rgb{0, 0, 0})) << size;
+    if (c.picture.x > 0) { EXPECT_EQ(at(c.picture.x - 1, c.height / 2), (Rgb{0, 0, 0})) << size; }
+    if (c.picture.y > 0) { EXPECT_EQ(at(c.width / 2, c.picture.y - 1), (Rgb{0, 0, 0})) << size; }
   }
   const Frame frame = reference_frames("bumpsoft", 29, 29)[0];
   Scratch scratch;
@@ -739,7 +739,7 @@ TEST(Bumpshot, WebpDecodesToExactlyTheFramesAtSeventyFramesASecond) {
     const std::vector<Frame> expected = reference_frames(c.program, c.first, c.last);
     ASSERT_EQ(decoded.rgba.size(), expected.size()) << what;
     const bool still = expected.size() == 1;  // one frame makes a still picture, with no timing
-    if (!still) EXPECT_EQ(decoded.loop_count, 0) << what << ": loops for ever";
+    if (!still) { EXPECT_EQ(decoded.loop_count, 0) << what << ": loops for ever"; }
     for (std::size_t i = 0; i < expected.size(); ++i) {
       std::vector<std::uint8_t> want;
       if (c.width > 0) {
@@ -753,8 +753,9 @@ TEST(Bumpshot, WebpDecodesToExactlyTheFramesAtSeventyFramesASecond) {
       }
       EXPECT_TRUE(decoded.rgba[i] == want) << what << " frame " << c.first + i;
       // Frame n ends at (n + 1) / 70.086 s, to the nearest millisecond.
-      if (!still)
+      if (!still) {
         EXPECT_EQ(decoded.end_times[i], static_cast<int>(((i + 1) * 1000000 + 35043) / 70086)) << what << " frame " << i;
+      }
     }
   }
 }
