@@ -19,6 +19,7 @@
 #include "host/sdl/frame_pace.h"
 #include "host/sdl/scan_codes.h"
 #include "host/sdl/window_id.h"
+#include "host/sdl/screenshot_key.h"
 #include "host/sdl/window_layout.h"
 #include "host/system/quit_signals.h"
 
@@ -31,6 +32,9 @@ SDL_PixelFormat* colour_format = nullptr;  // the pixels of the texture or of th
 std::uint8_t keyboard_port = 0;
 bool window_closed = false;
 FramePace pace;
+const char* shown_program = "";
+std::string pictures;  // where the screenshot key saves, found once so a press reads no files
+std::uint64_t frame_on_screen = 0;  // counted from 0 as bumpshot counts, for the screenshot key
 
 SDL_Window* window = nullptr;
 bool window_is_foreign = false;  // a screensaver's window, drawn into but never changed
@@ -140,6 +144,10 @@ void take_events() {
     if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) continue;
     const bool pressed = event.type == SDL_KEYDOWN;
     if (pressed && is_fullscreen_toggle(event.key)) toggle_fullscreen();
+    const SDL_Scancode code = event.key.keysym.scancode;
+    const bool screenshot_key = code == SDL_SCANCODE_F12 || code == SDL_SCANCODE_PRINTSCREEN;
+    if (pressed && screenshot_key && !event.key.repeat)  // the port still sees the key below
+      save_screenshot(pictures, shown_program, frame_on_screen, screen, dac);
     const std::uint8_t byte = port_byte(event.key.keysym.scancode, pressed);
     if (byte != 0) keyboard_port = byte;
   }
@@ -252,6 +260,9 @@ void set_graphics_mode(const char* program_name) {
   std::memset(screen, 0, sizeof screen);
   reset_palette();
   keyboard_port = 0;
+  shown_program = program_name;
+  pictures = pictures_folder(std::getenv);
+  frame_on_screen = 0;
   start_pace(pace, HostClock::now());
 }
 
@@ -274,9 +285,11 @@ void present_frame() {
     present_in_surface();
   }
   take_events();
+  ++frame_on_screen;
 }
 
 void set_text_mode() {
+  finish_screenshots();
   close_presenter();
   if (window != nullptr) SDL_DestroyWindow(window);  // a foreign window stays; SDL only lets go of it
   window = nullptr;
@@ -290,6 +303,7 @@ std::uint8_t read_keyboard_port() { return keyboard_port; }
 bool quit_requested() { return window_closed || quit_signal_received() || foreign_window_gone(); }
 
 void exit_process(int code) {
+  finish_screenshots();
   SDL_Quit();  // closes the display connection if it is still open; harmless otherwise
   std::exit(code);
 }

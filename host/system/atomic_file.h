@@ -19,6 +19,10 @@ struct OutputFile {
 // false and sets `error` to a one-line reason naming the target.
 bool open_output(const std::string& target, OutputFile& output, std::string& error);
 
+// A path that opens the output again while it is being written, for writers that open files by
+// name and go back over them (a video's index): the temporary's name, or the unnamed file's handle.
+std::string reopenable_path(const OutputFile& output);
+
 // Bytes the output's file system still has for this user; false when it cannot tell.
 bool free_space(const OutputFile& output, std::uint64_t& bytes);
 

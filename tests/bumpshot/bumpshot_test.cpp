@@ -3,9 +3,14 @@
 // in this process. The map failure runs in-process, where the allocator can be made to fail.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
 #include <gif_lib.h>
 #include <png.h>
-#include <sys/resource.h>
+#include <webp/demux.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -13,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -35,6 +41,8 @@
 #include "programs/bumpxy/bumpxy.h"
 #include "tests/effect_harness.h"
 #include "tools/bumpshot/bumpshot.h"
+#include "tools/bumpshot/image_files.h"
+#include "tools/bumpshot/scaled_picture.h"
 
 namespace fs = std::filesystem;
 
@@ -324,14 +332,46 @@ TEST(Bumpshot, PaletteIsTheRampWidenedToEightBits) {
 
 // ---- animations ----
 
-TEST(Bumpshot, GifHoldsEveryFrameOfTheRangeLoopingWithTwoHundredthsDelay) {
+// The frames a viewer shows: each image painted over the last (nothing is disposed), its
+// transparent pixels leaving the last one's, then every index seen as its palette colour.
+std::vector<std::vector<Rgb>> shown_frames(const GifFileType& gif) {
+  std::vector<std::uint8_t> canvas(static_cast<std::size_t>(gif.SWidth) * gif.SHeight, 0);
+  std::vector<std::vector<Rgb>> shown;
+  for (int i = 0; i < gif.ImageCount; ++i) {
+    const SavedImage& image = gif.SavedImages[i];
+    GraphicsControlBlock control{};
+    DGifSavedExtensionToGCB(const_cast<GifFileType*>(&gif), i, &control);
+    const GifImageDesc& at = image.ImageDesc;
+    for (int y = 0; y < at.Height; ++y) {
+      for (int x = 0; x < at.Width; ++x) {
+        const int index = image.RasterBits[y * at.Width + x];
+        if (index != control.TransparentColor) canvas[(at.Top + y) * gif.SWidth + at.Left + x] = index;
+      }
+    }
+    std::vector<Rgb> colours;
+    for (const std::uint8_t index : canvas) {
+      const GifColorType& c = gif.SColorMap->Colors[index];
+      colours.push_back({c.Red, c.Green, c.Blue});
+    }
+    shown.push_back(std::move(colours));
+  }
+  return shown;
+}
+
+std::vector<Rgb> frame_colours(const Frame& frame) {
+  std::vector<Rgb> colours;
+  for (const std::uint8_t index : frame) colours.push_back(expected_colour(index));
+  return colours;
+}
+
+TEST(Bumpshot, GifShowsEveryFrameOfTheRangeExactlyLoopingWithTwoHundredthsDelay) {
   struct Case {
     const char* program;
     const char* frames;
     long first, last;
   };
-  const Case cases[] = {{"bumpxy", "0-3", 0, 3}, {"bumpdiag", "40-52", 40, 52},
-                        {"bumpsoft", "7", 7, 7}, {"bumpsoft", "100-100", 100, 100}};
+  const Case cases[] = {{"bumpxy", "0-3", 0, 3}, {"bumpdiag", "40-52", 40, 52}, {"bumpsoft", "7", 7, 7},
+                        {"bumpsoft", "100-100", 100, 100}, {"bumpsoft", "0-149", 0, 149}};
   for (const Case& c : cases) {
     const std::string what = std::string(c.program) + " " + c.frames;
     Scratch scratch;
@@ -353,22 +393,77 @@ TEST(Bumpshot, GifHoldsEveryFrameOfTheRangeLoopingWithTwoHundredthsDelay) {
     ASSERT_EQ(gif->ImageCount, static_cast<int>(expected.size())) << what;
     EXPECT_EQ(loop_counts(gif->SavedImages[0]), std::vector<int>{0}) << what << ": loops for ever";
     for (int i = 0; i < gif->ImageCount; ++i) {
-      const SavedImage& image = gif->SavedImages[i];
-      EXPECT_EQ(image.ImageDesc.Left, 0);
-      EXPECT_EQ(image.ImageDesc.Top, 0);
-      EXPECT_EQ(image.ImageDesc.Width, 320);
-      EXPECT_EQ(image.ImageDesc.Height, 200);
-      EXPECT_FALSE(image.ImageDesc.Interlace);
-      EXPECT_EQ(image.ImageDesc.ColorMap, nullptr) << "frames use the global palette";
-      if (i > 0) {
-        EXPECT_TRUE(loop_counts(image).empty()) << what << " image " << i;
+      const GifImageDesc& at = gif->SavedImages[i].ImageDesc;
+      if (i == 0) {
+        EXPECT_EQ((std::array{at.Left, at.Top, at.Width, at.Height}), (std::array{0, 0, 320, 200})) << what;
+      } else {
+        EXPECT_TRUE(loop_counts(gif->SavedImages[i]).empty()) << what << " image " << i;
       }
+      EXPECT_TRUE(at.Left >= 0 && at.Top >= 0 && at.Width > 0 && at.Height > 0 && at.Left + at.Width <= 320 &&
+                  at.Top + at.Height <= 200) << what << " image " << i << " lies inside the screen";
+      EXPECT_FALSE(at.Interlace);
+      EXPECT_EQ(at.ColorMap, nullptr) << "frames use the global palette";
       GraphicsControlBlock control{};
       ASSERT_EQ(DGifSavedExtensionToGCB(gif.get(), i, &control), GIF_OK) << what << " image " << i;
       EXPECT_EQ(control.DelayTime, 2) << what << " image " << i;
-      EXPECT_EQ(control.TransparentColor, NO_TRANSPARENT_COLOR);
-      EXPECT_EQ(Frame(image.RasterBits, image.RasterBits + kScreenPixels), expected[i])
-          << what << " frame " << c.first + i;
+      EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT) << what << " image " << i;
+      if (i == 0) { EXPECT_EQ(control.TransparentColor, NO_TRANSPARENT_COLOR); }
+    }
+    const std::vector<std::vector<Rgb>> shown = shown_frames(*gif);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+      EXPECT_EQ(shown[i], frame_colours(expected[i])) << what << " frame " << c.first + i;
+  }
+}
+
+// write_gif on made-up frames that reach its corners: an unchanged frame, a change of one
+// pixel, frames that use all 256 indices (no index left to be transparent), palette entries
+// of the same colour.
+TEST(Bumpshot, GifWriterKeepsEveryFrameExact) {
+  ImagePalette palette{};
+  for (int i = 0; i < 256; ++i) {
+    palette[3 * i] = static_cast<std::uint8_t>(i < 64 ? 0 : i);  // 0..63 all black, as the ramp's
+    palette[3 * i + 1] = static_cast<std::uint8_t>(i < 64 ? 0 : 255 - i);
+    palette[3 * i + 2] = static_cast<std::uint8_t>(i < 64 ? 0 : i / 2);
+  }
+  const auto make = [](auto pixel) {
+    Frame frame(kScreenPixels);
+    for (int i = 0; i < kScreenPixels; ++i) frame[i] = static_cast<std::uint8_t>(pixel(i % 320, i / 320));
+    return frame;
+  };
+  const Frame gradient = make([](int x, int y) { return (x + y) % 256; });
+  Frame one_pixel = gradient;
+  one_pixel[123 * 320 + 45] ^= 0x80;
+  const Frame shifted = make([](int x, int y) { return (x + y + 1) % 256; });
+  const Frame corner = make([](int x, int y) { return x >= 300 && y >= 190 ? 200 : (x + y) % 256; });
+  const Frame blacks = make([](int x, int y) { return (x * 7 + y) % 64; });
+  const Frame lit = make([](int x, int y) { return x < 160 ? (x * 7 + y) % 64 : 100 + y % 50; });
+  const std::vector<std::vector<Frame>> sequences = {
+      {gradient, gradient, gradient}, {gradient, one_pixel, gradient}, {gradient, shifted, gradient},
+      {gradient, corner, corner, gradient}, {blacks, lit, blacks}};
+  for (std::size_t s = 0; s < sequences.size(); ++s) {
+    const std::vector<Frame>& frames = sequences[s];
+    Scratch scratch;
+    const fs::path path = scratch.dir / "made.gif";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::size_t next = 0;
+    const bool written = write_gif(file, palette, 320, 200, frames.size(), [&] { return frames[next++].data(); });
+    std::fclose(file);
+    ASSERT_TRUE(written) << "sequence " << s;
+    Gif gif = decode_gif(path);
+    ASSERT_TRUE(gif) << "sequence " << s;
+    ASSERT_EQ(gif->ImageCount, static_cast<int>(frames.size())) << "sequence " << s;
+    const std::vector<std::vector<Rgb>> shown = shown_frames(*gif);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      std::vector<Rgb> colours;
+      for (const std::uint8_t index : frames[i])
+        colours.push_back({palette[3 * index], palette[3 * index + 1], palette[3 * index + 2]});
+      EXPECT_EQ(shown[i], colours) << "sequence " << s << " frame " << i;
+    }
+    if (s == 1) {
+      const GifImageDesc& at = gif->SavedImages[1].ImageDesc;
+      EXPECT_EQ((std::array{at.Left, at.Top, at.Width, at.Height}), (std::array{45, 123, 1, 1}))
+          << "only the changed pixel is stored";
     }
   }
 }
@@ -404,18 +499,35 @@ TEST(Bumpshot, BadInputExitsWith2OneLineAndNoFile) {
       {{"bumpxy", "1-2-3", "a.gif"}, "frame range '1-2-3' has more than two ends"},
       {{"bumpxy", "a-5", "a.gif"}, "frame 'a' is not"},
       {{"bumpxy", "0-99999999999999999999", "a.gif"}, "is too large"},
-      {{"bumpxy", "0-1", "a.png"}, "a frame range needs a .gif output"},
-      {{"bumpxy", "0-1", "a.pgm"}, "a frame range needs a .gif output"},
-      {{"bumpxy", "0", "a.jpg"}, "must end in .pgm, .png or .gif"},
-      {{"bumpxy", "0", "a"}, "must end in .pgm, .png or .gif"},
-      {{"bumpxy", "0", "a."}, "must end in .pgm, .png or .gif"},
-      {{"bumpxy", "0", ".png"}, "must end in .pgm, .png or .gif"},
-      {{"bumpxy", "0", "a.png.bak"}, "must end in .pgm, .png or .gif"},
+      {{"bumpxy", "0-1", "a.png"}, "a frame range needs a .gif, .webp, .mp4 or .webm output"},
+      {{"bumpxy", "0-1", "a.pgm"}, "a frame range needs a .gif, .webp, .mp4 or .webm output"},
+      {{"bumpxy", "0", "a.jpg"}, "must end in .pgm, .png, .gif, .webp, .mp4 or .webm"},
+      {{"bumpxy", "0", "a"}, "must end in .pgm, .png, .gif, .webp, .mp4 or .webm"},
+      {{"bumpxy", "0", "a."}, "must end in .pgm, .png, .gif, .webp, .mp4 or .webm"},
+      {{"bumpxy", "0", ".png"}, "must end in .pgm, .png, .gif, .webp, .mp4 or .webm"},
+      {{"bumpxy", "0", "a.png.bak"}, "must end in .pgm, .png, .gif, .webp, .mp4 or .webm"},
+      {{"bumpxy", "0", "a.mkv"}, "must end in .pgm, .png, .gif, .webp, .mp4 or .webm"},
+      {{"--size", "640x480", "bumpxy", "0", "a.pgm"}, "--size does not apply to .pgm"},
+      {{"--size", "642x481", "bumpxy", "0-1", "a.mp4"}, "a video's size must be even on both sides, not 642x481"},
+      {{"--size", "641x480", "bumpxy", "0", "a.webm"}, "a video's size must be even"},
+      {{"--size", "640", "bumpxy", "0", "a.png"}, "size '640' is not WIDTHxHEIGHT"},
+      {{"--size", "0x0", "bumpxy", "0", "a.png"}, "size '0x0' is not"},
+      {{"--size", "1x480", "bumpxy", "0", "a.png"}, "size '1x480' is not"},
+      {{"--size", "16385x480", "bumpxy", "0", "a.png"}, "size '16385x480' is not"},
+      {{"--size", "-640x480", "bumpxy", "0", "a.png"}, "size '-640x480' is not"},
+      {{"--size", "640x480x2", "bumpxy", "0", "a.png"}, "size '640x480x2' is not"},
+      {{"--size", "640X480", "bumpxy", "0", "a.png"}, "size '640X480' is not"},
+      {{"--size=", "bumpxy", "0", "a.png"}, "size '' is not"},
+      {{"--size", "640x480", "--size", "320x240", "bumpxy", "0", "a.png"}, "--size is given twice"},
+      {{"bumpxy", "0", "a.png", "--size"}, "--size needs a value (WIDTHxHEIGHT"},
+      {{"--size=640x480", "bumpxy", "0-1", "kept.png"}, "a frame range needs a .gif, .webp, .mp4 or .webm output"},
+      {{"--size", "640x480", "bumpxy", "0"}, "got 2 arguments"},
+      {{"bumpxy", "0-150000000", "a.webp"}, "a .webp animation holds at most 150000000 frames"},
       {{"bumpxy", "0", "missing/a.png"}, "cannot write"},
       {{"bumpxy", "0", "plain.txt/a.png"}, "Not a directory"},
       {{"bumpxy", "0", "folder.png"}, "Is a directory"},
       {{"nothing", "0", "kept.png"}, "unknown program 'nothing'"},
-      {{"bumpxy", "0-1", "kept.png"}, "a frame range needs a .gif output"},
+      {{"bumpxy", "0-1", "kept.png"}, "a frame range needs a .gif, .webp, .mp4 or .webm output"},
       {{"-v"}, "unknown option '-v'"},
       {{"--verbose"}, "unknown option '--verbose'"},
       {{"bumpxy", "0", "a.png", "--quiet"}, "unknown option '--quiet'"},
@@ -438,7 +550,7 @@ TEST(Bumpshot, BadInputExitsWith2OneLineAndNoFile) {
     fs::create_directory(scratch.dir / "folder.png");
     const std::set<std::string> before = scratch.entries();
     std::vector<std::string> args = c.args;
-    if (args.size() == 3) args[2] = (scratch.dir / args[2]).string();
+    if (args.size() >= 3 && args.back().rfind("--", 0) != 0) args.back() = (scratch.dir / args.back()).string();
     std::string what;
     for (const std::string& a : c.args) what += "[" + a + "] ";
     const ProcessResult run = bumpshot(args);
@@ -626,7 +738,7 @@ TEST(Bumpshot, RefusesAnAnimationLargerThanTheFreeSpace) {
   if (free_bytes > 8e11) GTEST_SKIP() << "the test folder has over 800 GB free";
   const ProcessResult run = bumpshot({"bumpxy", "0-100000000", scratch.dir / "huge.gif"});
   EXPECT_EQ(run.exit_code, 2);
-  EXPECT_NE(run.err.find("it needs about 2.7 TB and its file system has "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("it needs about 1.7 TB and its file system has "), std::string::npos) << run.err;
   EXPECT_NE(run.err.find(" free\n"), std::string::npos) << run.err;
   EXPECT_TRUE(scratch.entries().empty());
 }
@@ -679,6 +791,13 @@ TEST(Bumpshot, ExhaustedMemoryEndsWithAMessageAndNoFile) {
     const ProcessResult run = outcome(limit, scratch);
     const std::string what = "limit " + std::to_string(limit / 1024) + " KiB: " + run.out + run.err;
     if (run.exit_code == 127) break;  // too small for the loader to map the libraries
+    // Where even --version dies, the shared libraries' own start-up (before any of bumpshot's code)
+    // has run out: that limit says nothing about bumpshot.
+    if (run.exit_code != 0 && run.exit_code != 2 && run.exit_code != 203) {
+      Launch version;
+      version.address_space_limit = limit;
+      if (launch_bumpshot({"--version"}, version).exit_code != 0) continue;
+    }
     if (run.exit_code == 0) {
       EXPECT_EQ(scratch.entries(), std::set<std::string>{"o.gif"}) << what;
       continue;
@@ -744,7 +863,8 @@ TEST(Bumpshot, HelpAndVersion) {
     EXPECT_EQ(run.exit_code, 0) << flag;
     EXPECT_EQ(run.err, "") << flag;
     EXPECT_EQ(run.out.rfind("usage: bumpshot PROGRAM FRAME OUTPUT\n", 0), 0u) << run.out;
-    for (const char* mentioned : {"FIRST-LAST", ".pgm", ".png", ".gif", "bumpxy", "bumpdiag", "bumpsoft", "203", "255"}) {
+    for (const char* mentioned : {"FIRST-LAST", ".pgm", ".png", ".gif", ".webp", ".mp4", ".webm", "--size WxH",
+                                  "70.086", "BT.709", "bumpxy", "bumpdiag", "bumpsoft", "203", "255"}) {
       EXPECT_NE(run.out.find(mentioned), std::string::npos) << flag << " mentions " << mentioned;
     }
   }
@@ -755,3 +875,322 @@ TEST(Bumpshot, HelpAndVersion) {
 }
 
 }  // namespace
+
+// ---- pictures at a chosen size, WebP and video ----
+
+namespace {
+
+// bumpshot's scaled picture of one frame, made in this process: red, green, blue, 255.
+std::vector<std::uint8_t> scaled_reference(const Frame& frame, int width, int height) {
+  ImagePalette palette{};
+  for (int i = 0; i < 256; ++i) {
+    const Rgb c = expected_colour(i);
+    for (int k = 0; k < 3; ++k) palette[3 * i + k] = static_cast<std::uint8_t>(c[k]);
+  }
+  ScaledPicture scaled;
+  prepare_scaled_picture(scaled, width, height, palette);
+  FrameBuffer screen;
+  std::memcpy(screen, frame.data(), kScreenPixels);
+  scale_frame(scaled, screen);
+  return scaled.rgba;
+}
+
+bool decode_rgb_png(const fs::path& path, int& width, int& height, std::vector<std::uint8_t>& rgba) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGBA;
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
+  rgba.assign(PNG_IMAGE_SIZE(image), 0);
+  return png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
+}
+
+}  // namespace
+
+TEST(Bumpshot, SizedPngIsTheCrispFourThreePictureLetterboxedInBlack) {
+  struct Case {
+    int width, height;
+    PictureRect picture;  // where the 4:3 picture lies
+  };
+  const Case cases[] = {{1280, 960, {0, 0, 1280, 960}}, {640, 400, {53, 0, 533, 400}},
+                        {400, 600, {0, 150, 400, 300}}, {2, 2, {0, 0, 2, 1}}};
+  for (const Case& c : cases) {
+    const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+    Scratch scratch;
+    const ProcessResult run = bumpshot({"--size", size, "bumpsoft", "29", scratch.dir / "big.png"});
+    ASSERT_EQ(run.exit_code, 0) << size << ": " << run.err;
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+    ASSERT_TRUE(decode_rgb_png(scratch.dir / "big.png", width, height, rgba)) << size;
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
+    EXPECT_EQ(letterbox(c.width, c.height).x, c.picture.x) << size;
+    EXPECT_EQ(letterbox(c.width, c.height).width, c.picture.width) << size;
+    EXPECT_EQ(letterbox(c.width, c.height).height, c.picture.height) << size;
+    const std::vector<std::uint8_t> expected = scaled_reference(reference_frames("bumpsoft", 29, 29)[0], c.width, c.height);
+    EXPECT_TRUE(rgba == expected) << size;
+    // The bars are black; a pixel well inside a screen pixel is that pixel's colour exactly.
+    const auto at = [&](int x, int y) {
+      const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+      return Rgb{p[0], p[1], p[2]};
+    };
+    if (c.picture.x > 0) { EXPECT_EQ(at(c.picture.x - 1, c.height / 2), (Rgb{0, 0, 0})) << size; }
+    if (c.picture.y > 0) { EXPECT_EQ(at(c.width / 2, c.picture.y - 1), (Rgb{0, 0, 0})) << size; }
+  }
+  const Frame frame = reference_frames("bumpsoft", 29, 29)[0];
+  Scratch scratch;
+  ASSERT_EQ(bumpshot({"--size=1280x960", "bumpsoft", "29", scratch.dir / "big.png"}).exit_code, 0);
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+  ASSERT_TRUE(decode_rgb_png(scratch.dir / "big.png", width, height, rgba));
+  for (int y = 0; y < 200; y += 7) {
+    for (int x = 0; x < 320; x += 5) {
+      // Screen pixel (x, y) covers columns 4x..4x+3 and rows 4.8y..4.8y+4.8 of the picture.
+      const int px = 4 * x + 1, py = (48 * y + 24) / 10;
+      const std::uint8_t* p = &rgba[(static_cast<std::size_t>(py) * width + px) * 4];
+      EXPECT_EQ((Rgb{p[0], p[1], p[2]}), expected_colour(frame[y * 320 + x])) << x << "," << y;
+    }
+  }
+}
+
+TEST(Bumpshot, SizedGifTakesTheNearestPaletteColourOfTheScaledPicture) {
+  Scratch scratch;
+  ASSERT_EQ(bumpshot({"--size", "640x480", "bumpdiag", "10-12", scratch.dir / "big.gif"}).exit_code, 0);
+  Gif gif = decode_gif(scratch.dir / "big.gif");
+  ASSERT_TRUE(gif);
+  EXPECT_EQ(gif->SWidth, 640);
+  EXPECT_EQ(gif->SHeight, 480);
+  const std::vector<Frame> frames = reference_frames("bumpdiag", 10, 12);
+  const std::vector<std::vector<Rgb>> shown = shown_frames(*gif);
+  ASSERT_EQ(shown.size(), frames.size());
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const std::vector<std::uint8_t> scaled = scaled_reference(frames[i], 640, 480);
+    long worst = 0;
+    for (std::size_t p = 0; p < shown[i].size(); ++p) {
+      long distance = 0;
+      for (int k = 0; k < 3; ++k) distance += std::abs(shown[i][p][k] - scaled[4 * p + k]);
+      worst = std::max(worst, distance);
+      // The nearest entry is at most as far as the colour of either pixel the mix came from.
+      if (distance > 90) {
+        ADD_FAILURE() << "frame " << i << " pixel " << p << " is " << distance << " away";
+        break;
+      }
+    }
+    EXPECT_LE(worst, 90) << "frame " << i;
+  }
+}
+
+namespace {
+
+struct WebpFrames {
+  int width = 0, height = 0, loop_count = -1;
+  std::vector<std::vector<std::uint8_t>> rgba;
+  std::vector<int> end_times;  // ms
+};
+
+bool decode_webp(const fs::path& path, WebpFrames& frames) {
+  const std::string bytes = read_file(path);
+  WebPData data{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+  WebPAnimDecoderOptions options;
+  if (!WebPAnimDecoderOptionsInit(&options)) return false;
+  options.color_mode = MODE_RGBA;
+  WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+  if (decoder == nullptr) return false;
+  WebPAnimInfo info;
+  WebPAnimDecoderGetInfo(decoder, &info);
+  frames.width = static_cast<int>(info.canvas_width);
+  frames.height = static_cast<int>(info.canvas_height);
+  frames.loop_count = static_cast<int>(info.loop_count);
+  while (WebPAnimDecoderHasMoreFrames(decoder)) {
+    std::uint8_t* pixels = nullptr;
+    int timestamp = 0;
+    if (!WebPAnimDecoderGetNext(decoder, &pixels, &timestamp)) break;
+    frames.rgba.emplace_back(pixels, pixels + static_cast<std::size_t>(frames.width) * frames.height * 4);
+    frames.end_times.push_back(timestamp);
+  }
+  WebPAnimDecoderDelete(decoder);
+  return true;
+}
+
+}  // namespace
+
+TEST(Bumpshot, WebpDecodesToExactlyTheFramesAtSeventyFramesASecond) {
+  struct Case {
+    const char* program;
+    const char* frames;
+    long first, last;
+    int width, height;  // 0: no --size, the raw frame
+  };
+  const Case cases[] = {{"bumpsoft", "0-79", 0, 79, 0, 0}, {"bumpxy", "500", 500, 500, 0, 0},
+                        {"bumpdiag", "3-6", 3, 6, 160, 120}};
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.program) + " " + c.frames;
+    Scratch scratch;
+    std::vector<std::string> args = {c.program, c.frames, scratch.dir / "clip.webp"};
+    if (c.width > 0) args.insert(args.begin(), {"--size", std::to_string(c.width) + "x" + std::to_string(c.height)});
+    const ProcessResult run = bumpshot(args);
+    ASSERT_EQ(run.exit_code, 0) << what << ": " << run.err;
+    WebpFrames decoded;
+    ASSERT_TRUE(decode_webp(scratch.dir / "clip.webp", decoded)) << what;
+    const std::vector<Frame> expected = reference_frames(c.program, c.first, c.last);
+    ASSERT_EQ(decoded.rgba.size(), expected.size()) << what;
+    const bool still = expected.size() == 1;  // one frame makes a still picture, with no timing
+    if (!still) { EXPECT_EQ(decoded.loop_count, 0) << what << ": loops for ever"; }
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      std::vector<std::uint8_t> want;
+      if (c.width > 0) {
+        want = scaled_reference(expected[i], c.width, c.height);
+      } else {
+        for (const std::uint8_t index : expected[i]) {
+          const Rgb rgb = expected_colour(index);
+          want.insert(want.end(), {static_cast<std::uint8_t>(rgb[0]), static_cast<std::uint8_t>(rgb[1]),
+                                   static_cast<std::uint8_t>(rgb[2]), 255});
+        }
+      }
+      EXPECT_TRUE(decoded.rgba[i] == want) << what << " frame " << c.first + i;
+      // Frame n ends at (n + 1) / 70.086 s, to the nearest millisecond.
+      if (!still) {
+        EXPECT_EQ(decoded.end_times[i], static_cast<int>(((i + 1) * 1000000 + 35043) / 70086)) << what << " frame " << i;
+      }
+    }
+  }
+}
+
+namespace {
+
+struct Video {
+  int width = 0, height = 0;
+  AVCodecID codec = AV_CODEC_ID_NONE;
+  AVRational time_base{}, frame_rate{};
+  double duration = 0;  // seconds, from the last frame's end
+  AVColorPrimaries primaries{};
+  AVColorTransferCharacteristic transfer{};
+  AVColorSpace matrix{};
+  AVColorRange range{};
+  long frames = 0;
+  std::vector<std::uint8_t> rgb;  // frame `wanted` through BT.709 limited range, 3 bytes a pixel
+};
+
+std::uint8_t clamp_byte(double v) { return static_cast<std::uint8_t>(std::clamp(v + 0.5, 0.0, 255.0)); }
+
+// Demuxes and decodes the whole file with FFmpeg's libraries, as a player does.
+bool decode_video(const fs::path& path, long wanted, Video& video) {
+  AVFormatContext* container = nullptr;
+  if (avformat_open_input(&container, path.c_str(), nullptr, nullptr) < 0) return false;
+  avformat_find_stream_info(container, nullptr);
+  const AVStream* stream = container->streams[0];
+  const AVCodecParameters* p = stream->codecpar;
+  video.width = p->width;
+  video.height = p->height;
+  video.codec = p->codec_id;
+  video.time_base = stream->time_base;
+  video.frame_rate = stream->avg_frame_rate;
+  video.primaries = p->color_primaries;
+  video.transfer = p->color_trc;
+  video.matrix = p->color_space;
+  video.range = p->color_range;
+  const AVCodec* codec = avcodec_find_decoder(p->codec_id);
+  AVCodecContext* decoder = avcodec_alloc_context3(codec);
+  avcodec_parameters_to_context(decoder, p);
+  avcodec_open2(decoder, codec, nullptr);
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  std::int64_t last_end = 0;
+  const auto take_frames = [&] {
+    while (avcodec_receive_frame(decoder, frame) == 0) {
+      if (video.frames == wanted && frame->format == AV_PIX_FMT_YUV420P) {
+        for (int y = 0; y < frame->height; ++y) {
+          for (int x = 0; x < frame->width; ++x) {
+            const double luma = (frame->data[0][y * frame->linesize[0] + x] - 16) * 255.0 / 219;
+            const double cb = (frame->data[1][y / 2 * frame->linesize[1] + x / 2] - 128) * 255.0 / 224;
+            const double cr = (frame->data[2][y / 2 * frame->linesize[2] + x / 2] - 128) * 255.0 / 224;
+            video.rgb.push_back(clamp_byte(luma + 1.5748 * cr));
+            video.rgb.push_back(clamp_byte(luma - 0.1873 * cb - 0.4681 * cr));
+            video.rgb.push_back(clamp_byte(luma + 1.8556 * cb));
+          }
+        }
+      }
+      ++video.frames;
+    }
+  };
+  while (av_read_frame(container, packet) >= 0) {
+    if (packet->stream_index == 0) {
+      last_end = std::max(last_end, packet->pts + packet->duration);
+      avcodec_send_packet(decoder, packet);
+      take_frames();
+    }
+    av_packet_unref(packet);
+  }
+  avcodec_send_packet(decoder, nullptr);
+  take_frames();
+  video.duration = static_cast<double>(last_end) * av_q2d(stream->time_base);
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&decoder);
+  avformat_close_input(&container);
+  return true;
+}
+
+}  // namespace
+
+TEST(Bumpshot, VideoRunsAtExactlySeventyPointZeroEightSixFramesASecondInTheWindowsColours) {
+  struct Case {
+    const char* file;
+    AVCodecID codec;
+    const char* frames;
+    long count;
+    const char* size;  // nullptr: the default 1280x960
+    int width, height;
+    long checked;  // the frame compared with the scaled PNG
+  };
+  const Case cases[] = {{"clip.mp4", AV_CODEC_ID_H264, "0-69", 70, "320x240", 320, 240, 35},
+                        {"clip.webm", AV_CODEC_ID_VP9, "0-69", 70, "320x240", 320, 240, 35},
+                        {"wide.mp4", AV_CODEC_ID_H264, "200-209", 10, "400x240", 400, 240, 9},
+                        {"default.mp4", AV_CODEC_ID_H264, "5-6", 2, nullptr, 1280, 960, 1},
+                        {"take:2.webm", AV_CODEC_ID_VP9, "0-69", 70, "160x120", 160, 120, 35}};  // not a protocol
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.file) + " " + c.frames;
+    Scratch scratch;
+    std::vector<std::string> args = {"bumpsoft", c.frames, scratch.dir / c.file};
+    if (c.size != nullptr) args.insert(args.begin(), {"--size", c.size});
+    const ProcessResult run = bumpshot(args);
+    ASSERT_EQ(run.exit_code, 0) << what << ": " << run.err;
+    EXPECT_EQ(run.err, "") << what;
+    Video video;
+    ASSERT_TRUE(decode_video(scratch.dir / c.file, c.checked, video)) << what;
+    EXPECT_EQ(video.codec, c.codec) << what;
+    EXPECT_EQ(video.width, c.width) << what;
+    EXPECT_EQ(video.height, c.height) << what;
+    EXPECT_EQ(video.frames, c.count) << what;
+    // MP4 keeps the time base of 1000/70086 s exactly; WebM counts time in milliseconds and
+    // states the frame's length in whole nanoseconds.
+    if (c.codec == AV_CODEC_ID_H264) {
+      EXPECT_EQ(av_cmp_q(video.frame_rate, AVRational{70086, 1000}), 0)
+          << what << ": " << video.frame_rate.num << "/" << video.frame_rate.den;
+      EXPECT_EQ(av_cmp_q(video.time_base, AVRational{1, 70086}), 0) << what;
+    } else {
+      EXPECT_NEAR(av_q2d(video.frame_rate), 70.086, 0.0001) << what;
+    }
+    EXPECT_NEAR(video.duration, c.count / 70.086, 0.01 * c.count / 70.086) << what;
+    EXPECT_EQ(video.primaries, AVCOL_PRI_BT709) << what;
+    EXPECT_EQ(video.transfer, AVCOL_TRC_BT709) << what;
+    EXPECT_EQ(video.matrix, AVCOL_SPC_BT709) << what;
+    EXPECT_EQ(video.range, AVCOL_RANGE_MPEG) << what;
+    // The decoded frame against bumpshot's PNG of it at the same size.
+    const std::string first = std::string(c.frames).substr(0, std::string(c.frames).find('-'));
+    const std::string frame_number = std::to_string(std::stol(first) + c.checked);
+    const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+    ASSERT_EQ(bumpshot({"--size", size, "bumpsoft", frame_number, scratch.dir / "frame.png"}).exit_code, 0);
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+    ASSERT_TRUE(decode_rgb_png(scratch.dir / "frame.png", width, height, rgba));
+    ASSERT_EQ(video.rgb.size(), static_cast<std::size_t>(width) * height * 3) << what;
+    for (int k = 0; k < 3; ++k) {
+      double difference = 0;
+      for (std::size_t p = 0; p < static_cast<std::size_t>(width) * height; ++p)
+        difference += std::abs(static_cast<int>(video.rgb[3 * p + k]) - rgba[4 * p + k]);
+      EXPECT_LE(difference / (static_cast<double>(width) * height), 2.0) << what << " channel " << k;
+    }
+  }
+}

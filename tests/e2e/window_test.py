@@ -12,6 +12,7 @@ Exit code 0 passed, 1 failed, 77 skipped (no X server can be started here).
 
 import ctypes
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -238,8 +239,8 @@ class Harness:
             gif = os.path.join(self.scratch, "frames.gif")
             rgb = os.path.join(self.scratch, "frames.rgb")
             subprocess.run([self.bumpshot, self.name, f"{first}-{last}", gif], check=True, timeout=60)
-            # Every frame of the animation covers the whole screen, so no coalescing is needed.
-            subprocess.run(["convert", gif, "-depth", "8", f"rgb:{rgb}"], check=True, timeout=60)
+            # Images after the first hold only what changed: coalescing gives the whole frames.
+            subprocess.run(["convert", gif, "-coalesce", "-depth", "8", f"rgb:{rgb}"], check=True, timeout=60)
             with open(rgb, "rb") as frames:
                 data = frames.read()
             size = SCREEN_W * SCREEN_H * 3
@@ -377,6 +378,38 @@ class Harness:
         check(code == 0, f"close request: exit code {code}, expected 0")
         check(out == b"" and err == b"", f"close request: output {out!r} {err!r}")
 
+    def screenshot_keys(self):
+        """F12 and Print Screen save the frame on screen; bumpshot draws the same bytes."""
+        pictures = os.path.join(self.scratch, "pictures")
+        os.makedirs(pictures, exist_ok=True)
+        child = self.start(self.environment(XDG_PICTURES_DIR=pictures))
+        window = self.wait_for_window(child)
+        self.focus(window)
+        saved = []
+        # A picture being written has a hidden name until it is complete.
+        finished = lambda: sorted(name for name in os.listdir(pictures) if not name.startswith("."))
+        for key in ("F12", "Print"):
+            self.xdotool("key", key)
+            check(wait_for(lambda: len(finished()) == len(saved) + 1, 5),
+                  f"{key}: no new picture in the pictures folder within 5 s: {os.listdir(pictures)}")
+            saved = finished()
+        check(child.poll() is None, f"{self.name} stopped after the screenshot keys")
+        self.xdotool("keydown", "Escape")
+        code, out, err = self.finish(child, 2)
+        self.xdotool("keyup", "Escape")
+        check(code == 0, f"Esc after screenshots: exit code {code}, expected 0")
+        names = [name for name in saved if re.fullmatch(re.escape(self.name) + r"-\d+\.png", name)]
+        check(len(names) == 2, f"expected two pictures named {self.name}-FRAME.png, found {saved}")
+        expected_err = "".join(f"{self.name}: saved {os.path.join(pictures, name)}\n"
+                               for name in sorted(names, key=lambda n: int(n[len(self.name) + 1:-4])))
+        check(err.decode() == expected_err, f"standard error {err!r}, expected {expected_err!r}")
+        for name in names:
+            frame = name[len(self.name) + 1:-4]
+            drawn = os.path.join(self.scratch, "drawn.png")
+            subprocess.run([self.bumpshot, self.name, frame, drawn], check=True, timeout=60)
+            with open(drawn, "rb") as a, open(os.path.join(pictures, name), "rb") as b:
+                check(a.read() == b.read(), f"{name} differs from bumpshot's frame {frame}")
+
     def signalled(self, number):
         child = self.start()
         self.wait_for_window(child)
@@ -413,6 +446,7 @@ def main():
              ("no display: one line, exit 1", harness.no_display),
              ("picture, ordinary keys, CPU, Esc", harness.keys_cpu_and_esc),
              ("resized picture, close request", harness.resized_then_closed),
+             ("screenshot keys: exact PNG of the frame on screen", harness.screenshot_keys),
              ("SIGTERM", lambda: harness.signalled(signal.SIGTERM)),
              ("SIGINT", lambda: harness.signalled(signal.SIGINT))]
     failed = 0

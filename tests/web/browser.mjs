@@ -16,6 +16,8 @@ const kContentTypes = {
   ".svg": "image/svg+xml",
   ".txt": "text/plain; charset=utf-8",
   ".gz": "application/gzip",
+  ".mp4": "video/mp4",
+  ".webm": "video/webm",
 };
 
 // Serves the files under `root` read-only on an ephemeral port; resolves to { url, close }.

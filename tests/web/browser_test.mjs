@@ -567,6 +567,63 @@ test("the index page: a preview of each effect from its still frame, played on h
 // ---- runner ----
 
 const server = await serveDirectory(pagesDir);
+// bumpshot's videos as a browser plays them: the length of 70 frames at 70.086 a second, and a
+// frame drawn from the video beside bumpshot's PNG of it at the same size.
+test("videos: Chromium plays bumpshot's MP4 and WebM at 70.086 frames a second in the PNG's colours", async (context) => {
+  const frames = 70, checked = 35, width = 640, height = 480;
+  const folder = fs.mkdtempSync(path.join(scratch, "video-"));
+  const size = `${width}x${height}`;
+  await run(bumpshot, ["--size", size, "bumpsoft", `${checked}`, path.join(folder, "still.png")]);
+  fs.writeFileSync(path.join(folder, "video.html"), "<!doctype html><video muted></video><canvas></canvas>\n");
+  const videos = await serveDirectory(folder);  // the page's own origin, so the canvas can be read
+  try {
+    for (const file of ["clip.mp4", "clip.webm"]) {
+      await run(bumpshot, ["--size", size, "bumpsoft", `0-${frames - 1}`, path.join(folder, file)]);
+      const page = await context.newPage();
+      await page.goto(`${videos.url}video.html`);
+      const shown = await page.evaluate(async ({ file, time, width, height }) => {
+        const video = document.querySelector("video");
+        const loaded = new Promise((resolve, reject) => {
+          video.onloadeddata = resolve;
+          video.onerror = () => reject(new Error(`cannot play ${file}: ${video.error?.message}`));
+        });
+        // Whole in memory, so the video can seek without the server answering byte ranges.
+        video.src = URL.createObjectURL(await (await fetch(file)).blob());
+        await loaded;
+        const seeked = new Promise((resolve) => { video.onseeked = resolve; });
+        video.currentTime = time;
+        await seeked;
+        const still = new Image();
+        still.src = "still.png";
+        await still.decode();
+        const canvas = document.querySelector("canvas");
+        canvas.width = width;
+        canvas.height = height;
+        const graphics = canvas.getContext("2d", { willReadFrequently: true });
+        graphics.drawImage(video, 0, 0, width, height);
+        const decoded = graphics.getImageData(0, 0, width, height).data;
+        graphics.drawImage(still, 0, 0);
+        const wanted = graphics.getImageData(0, 0, width, height).data;
+        const sums = [0, 0, 0];
+        for (let i = 0; i < decoded.length; i += 4) {
+          for (let k = 0; k < 3; k++) sums[k] += Math.abs(decoded[i + k] - wanted[i + k]);
+        }
+        return { duration: video.duration, width: video.videoWidth, height: video.videoHeight,
+                 mean: sums.map((sum) => sum / (width * height)) };
+      }, { file, time: (checked + 0.5) / 70.086, width, height });
+      await page.close();
+      const expected = frames / 70.086;
+      check(Math.abs(shown.duration - expected) <= 0.01 * expected,
+            `${file}: lasts ${shown.duration} s, want ${expected.toFixed(4)} s within 1%`);
+      check(shown.width === width && shown.height === height, `${file}: ${shown.width}x${shown.height}`);
+      check(shown.mean.every((difference) => difference <= 2),
+            `${file}: frame ${checked} differs from the PNG by ${shown.mean.map((d) => d.toFixed(2))} per channel`);
+    }
+  } finally {
+    await videos.close();
+  }
+});
+
 const kLightPathTest = "the light path of the WebAssembly build matches the native build line for line";
 // Started at once, beside the page tests: the checks run for minutes.
 const lightChecks = selected.test(kLightPathTest) ? Promise.all([

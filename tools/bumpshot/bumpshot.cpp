@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "core/display_port.h"
@@ -24,12 +25,16 @@
 #include "programs/bumpxy/bumpxy.h"
 #include "tools/bumpshot/image_files.h"
 #include "tools/bumpshot/progress.h"
+#include "tools/bumpshot/scaled_picture.h"
+#include "tools/bumpshot/video_file.h"
+#include "tools/bumpshot/webp_file.h"
 
 namespace {
 
 constexpr char kUsage[] =
     "usage: bumpshot PROGRAM FRAME OUTPUT\n"
-    "       bumpshot PROGRAM FIRST-LAST OUTPUT.gif\n"
+    "       bumpshot PROGRAM FIRST-LAST OUTPUT.gif|.webp|.mp4|.webm\n"
+    "       bumpshot --size WxH PROGRAM FRAME|FIRST-LAST OUTPUT\n"
     "       bumpshot --help | --version\n"
     "\n"
     "Draws frames of an effect off-screen, with the same code the window runs, and writes them\n"
@@ -41,7 +46,19 @@ constexpr char kUsage[] =
     "  OUTPUT      the file to write; its extension picks the format:\n"
     "                .pgm  grey levels: the raw light values (binary P5, 320x200)\n"
     "                .png  8-bit indexed colour with the effect's palette\n"
-    "                .gif  animation looping for ever, 2/100 s per frame, palette as in .png\n"
+    "                .gif  animation looping for ever, 2/100 s per frame, palette as in .png;\n"
+    "                      each image after the first holds only what changed\n"
+    "                .webp lossless animation looping for ever at 70.086 frames a second\n"
+    "                      (frame times rounded to the millisecond)\n"
+    "                .mp4  H.264 video, exactly 70.086 frames a second, 1280x960 by default\n"
+    "                .webm VP9 video, likewise (WebM rounds frame times to the millisecond)\n"
+    "  --size WxH  the picture at W x H pixels, 4:3 as on the screen the effect was made for\n"
+    "              (letterboxed in black otherwise), crisp: a whole-number enlargement, then\n"
+    "              a smooth scale; for .png, .gif, .webp, .mp4 and .webm (video: both even).\n"
+    "              Without it .png, .gif and .webp hold the exact 320x200 frame.\n"
+    "\n"
+    "Videos are BT.709 in limited range, 4:2:0; H.264 (x264) at CRF 16, preset veryfast;\n"
+    "VP9 at CRF 18, realtime, cpu-used 8.\n"
     "\n"
     "The file appears only once it is complete; a file of that name is replaced. Reaching a\n"
     "frame steps the light through every frame before it (about 20 ns each); on a terminal,\n"
@@ -53,18 +70,25 @@ constexpr char kUsage[] =
     "\n"
     "Examples:\n"
     "  bumpshot bumpxy 0 first.png\n"
-    "  bumpshot bumpsoft 0-149 soft.gif\n";
+    "  bumpshot bumpsoft 0-149 soft.gif\n"
+    "  bumpshot bumpsoft 0-699 soft.mp4\n"
+    "  bumpshot --size 640x480 bumpxy 100 wide.png\n";
 
 constexpr const EffectProgram* kPrograms[] = {&bumpxy::program, &bumpdiag::program, &bumpsoft::program};
 
-enum class Format { kPgm, kPng, kGif };
+enum class Format { kPgm, kPng, kGif, kWebp, kMp4, kWebm };
 
 struct CaptureRequest {
   const EffectProgram* program;
   std::int64_t first, last;  // frames, both included
   Format format;
   std::string output;
+  PictureSize size;  // --size; not given: the raw frame (videos: kDefaultVideoSize)
 };
+
+constexpr PictureSize kDefaultVideoSize{1280, 960};
+
+bool is_video(Format format) { return format == Format::kMp4 || format == Format::kWebm; }
 
 // Control characters (a newline, an ESC starting a terminal sequence), C1 controls and bytes
 // that are not UTF-8 are shown escaped, so a message stays one harmless line; a backslash is
@@ -186,6 +210,9 @@ constexpr OutputFormat kOutputFormats[] = {
     {".pgm", Format::kPgm, false},
     {".png", Format::kPng, false},
     {".gif", Format::kGif, true},
+    {".webp", Format::kWebp, true},
+    {".mp4", Format::kMp4, true},
+    {".webm", Format::kWebm, true},
 };
 
 bool parse_format(std::string_view path, CaptureRequest& request, std::string& error) {
@@ -199,12 +226,12 @@ bool parse_format(std::string_view path, CaptureRequest& request, std::string& e
     if (extension == format.extension) chosen = &format;
   }
   if (chosen == nullptr) {
-    error = "output " + quoted(path) + " must end in .pgm, .png or .gif";
+    error = "output " + quoted(path) + " must end in .pgm, .png, .gif, .webp, .mp4 or .webm";
     return false;
   }
   request.format = chosen->format;
   if (!chosen->takes_range && request.first != request.last) {
-    error = "a frame range needs a .gif output, not " + quoted(path);
+    error = "a frame range needs a .gif, .webp, .mp4 or .webm output, not " + quoted(path);
     return false;
   }
   request.output = path;
@@ -223,9 +250,18 @@ struct CommandOption {
   const char* value_name;
 };
 
+bool apply_size(std::string_view value, CaptureRequest& request, std::string& error) {
+  if (request.size.given()) {
+    error = "--size is given twice";
+    return false;
+  }
+  return parse_picture_size(value, request.size, error);
+}
+
 constexpr CommandOption kOptions[] = {
     {"--help", 'h', Action::kHelp, nullptr, nullptr},
     {"--version", 0, Action::kVersion, nullptr, nullptr},
+    {"--size", 0, Action::kCapture, apply_size, "WIDTHxHEIGHT, as in --size 1280x960"},
 };
 
 // An argument is an option when it starts with "--" or with '-' and a letter: "-", "-1" and
@@ -251,6 +287,33 @@ const CommandOption* find_option(std::string_view argument, std::string_view& va
     }
   }
   return nullptr;
+}
+
+// What --size asks of each format, and the default video size.
+bool check_size(CaptureRequest& request, std::string& error) {
+  const bool given = request.size.given();
+  if (given && request.format == Format::kPgm) {
+    error = "--size does not apply to .pgm, which holds the raw light values";
+    return false;
+  }
+  if (!is_video(request.format)) return true;
+  if (!given) request.size = kDefaultVideoSize;
+  if (request.size.width % 2 != 0 || request.size.height % 2 != 0) {
+    error = "a video's size must be even on both sides, not " + std::to_string(request.size.width) + "x" +
+            std::to_string(request.size.height);
+    return false;
+  }
+  return true;
+}
+
+// WebP frame times are whole milliseconds in an int.
+bool check_length(const CaptureRequest& request, std::string& error) {
+  const std::uint64_t frames = static_cast<std::uint64_t>(request.last) - static_cast<std::uint64_t>(request.first);
+  if (request.format == Format::kWebp && frames >= kLongestWebpFrames) {
+    error = "a .webp animation holds at most " + std::to_string(kLongestWebpFrames) + " frames";
+    return false;
+  }
+  return true;
 }
 
 bool parse_request(int argc, const char* const* argv, Action& action, CaptureRequest& request,
@@ -309,7 +372,8 @@ bool parse_request(int argc, const char* const* argv, Action& action, CaptureReq
     return false;
   }
   return parse_program(positional[0], request, error) && parse_frames(positional[1], request, error) &&
-         parse_format(positional[2], request, error);
+         parse_format(positional[2], request, error) && check_size(request, error) &&
+         check_length(request, error);
 }
 
 // Usage and version on standard output; a failed write (a full disk, a closed pipe) is an error.
@@ -323,20 +387,23 @@ int print_text(const std::string& text, const char* what) {
   return fail(std::string("cannot write the ") + what + ": " + std::strerror(error_number));
 }
 
-// Bytes an output needs at least (`at_least`) and about (`typical`): the animation's frames
-// mostly compress to 26-28 KB each, the smallest seen (bumpdiag's darkest) to 13 KB; 8 KiB is
-// well below any, so a refusal is never wrong.
+// Bytes an output needs at least (`at_least`) and about (`typical`). Only the raw GIF is counted:
+// its frames take about 17 KB each on average (each after the first stores only what changed, and
+// the light moves over most of the screen every frame); 4 KiB is well below any, so a refusal is
+// never wrong. Videos, WebP and scaled pictures vary too much with their size to refuse early.
 void output_size(const CaptureRequest& request, std::uint64_t& at_least, std::uint64_t& typical) {
   constexpr std::uint64_t kPgmBytes = 15 + kScreenPixels;
+  at_least = typical = 0;
   if (request.format == Format::kPgm) {
     at_least = typical = kPgmBytes;
     return;
   }
+  if (request.format != Format::kGif || request.size.given()) return;
   const std::uint64_t frames =
       static_cast<std::uint64_t>(request.last) - static_cast<std::uint64_t>(request.first) + 1;
   const std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() / 28000;
-  at_least = frames > limit ? std::numeric_limits<std::uint64_t>::max() : frames * 8192;
-  typical = frames > limit ? std::numeric_limits<std::uint64_t>::max() : frames * 27000;
+  at_least = frames > limit ? std::numeric_limits<std::uint64_t>::max() : frames * 4096;
+  typical = frames > limit ? std::numeric_limits<std::uint64_t>::max() : frames * 17000;
 }
 
 std::string size_text(std::uint64_t bytes) {
@@ -365,9 +432,12 @@ void seek(const EffectProgram& program, std::int64_t first) {
   }
 }
 
-// The frames asked for, from a started program, into the open stream.
-bool capture(const CaptureRequest& request, std::FILE* stream) {
+// The frames asked for, from a started program, into the open output. A video is written by
+// FFmpeg's libraries to a path of the output, since MP4 goes back to put its index first; on its
+// failure `reason` says why, else errno does.
+bool capture(const CaptureRequest& request, const OutputFile& output, std::string& reason) {
   const EffectProgram& program = *request.program;
+  std::FILE* stream = output.stream;
   seek(program, request.first);
   const ImagePalette palette = expand_palette(memory_host::palette());
   const std::uint64_t frame_count =
@@ -380,8 +450,39 @@ bool capture(const CaptureRequest& request, std::FILE* stream) {
     return memory_host::screen();
   };
   if (request.format == Format::kPgm) return write_pgm(stream, draw_next());
-  if (request.format == Format::kPng) return write_png(stream, draw_next(), palette);
-  return write_gif(stream, palette, frame_count, draw_next);
+  const PictureSize size = request.size;
+  ScaledPicture scaled;
+  if (size.given()) prepare_scaled_picture(scaled, size.width, size.height, palette);
+  const auto next_scaled = [&] { return scale_frame(scaled, draw_next()); };
+  if (request.format == Format::kPng) {
+    if (!size.given()) return write_png(stream, draw_next(), palette);
+    return write_rgb_png(stream, next_scaled(), size.width, size.height);
+  }
+  if (request.format == Format::kGif) {
+    if (!size.given()) return write_gif(stream, palette, kScreenWidth, kScreenHeight, frame_count, [&] { return +draw_next(); });
+    NearestIndex nearest;
+    const std::size_t pixel_count = static_cast<std::size_t>(size.width) * size.height;
+    prepare_nearest_index(nearest, palette, pixel_count);
+    return write_gif(stream, palette, size.width, size.height, frame_count,
+                     [&] { return nearest_indices(nearest, next_scaled(), pixel_count); });
+  }
+  if (request.format == Format::kWebp) {
+    bool written;
+    if (size.given()) {
+      written = write_webp(stream, size.width, size.height, frame_count, next_scaled);
+    } else {
+      prepare_scaled_picture(scaled, kScreenWidth, kScreenHeight, palette);  // only for its colours
+      written = write_webp(stream, kScreenWidth, kScreenHeight, frame_count, [&] {
+        const FrameBuffer& frame = draw_next();
+        for (int i = 0; i < kScreenPixels; ++i) std::memcpy(&scaled.rgba[4 * i], &scaled.colours[frame[i]], 4);
+        return +scaled.rgba.data();
+      });
+    }
+    if (!written && errno == 0) reason = "the WebP encoder failed (out of memory?)";
+    return written;
+  }
+  const VideoCodec codec = request.format == Format::kMp4 ? VideoCodec::kH264 : VideoCodec::kVp9;
+  return write_video(reopenable_path(output), codec, size.width, size.height, frame_count, next_scaled, reason);
 }
 
 // Closes and removes the output unless it was committed, whichever way bumpshot leaves.
@@ -417,10 +518,13 @@ int run_bumpshot(int argc, const char* const* argv) {
                 " and its file system has " + size_text(available) + " free");
   }
   errno = 0;
-  const bool encoded = capture(request, output.file.stream);
+  std::string reason;
+  const bool encoded = capture(request, output.file, reason);
   if (!encoded) {
     const int error_number = errno != 0 ? errno : EIO;
     discard_output(output.file);
+    if (error_number == ENOMEM && reason.empty()) return fail_out_of_memory();  // an encoder's allocation
+    if (!reason.empty()) return fail("cannot write " + quoted(request.output) + ": " + reason);
     return fail("cannot write " + quoted(request.output) + ": " + std::strerror(error_number));
   }
   if (!commit_output(output.file, error)) return fail(error);
@@ -461,6 +565,10 @@ int bumpshot_main(int argc, const char* const* argv) {
     code = run_bumpshot(argc, argv);
   } catch (const std::bad_alloc&) {
     code = fail_out_of_memory();  // the output, if any, has been removed on the way out
+  } catch (const std::system_error& error) {
+    // A thread that cannot be started under a memory limit is memory that has run out too.
+    if (error.code() != std::errc::resource_unavailable_try_again) throw;
+    code = fail_out_of_memory();
   }
   std::set_terminate(previous);
   return code;

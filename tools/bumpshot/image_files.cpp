@@ -3,8 +3,12 @@
 #include <gif_lib.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
+#include <future>
+#include <vector>
 
+#include "host/indexed_png.h"
 #include "host/palette_dac.h"
 
 ImagePalette expand_palette(const memory_host::Palette& dac) {
@@ -20,6 +24,10 @@ bool write_pgm(std::FILE* stream, const FrameBuffer& frame) {
          std::fwrite(frame, 1, sizeof frame, stream) == sizeof frame;
 }
 
+bool write_png(std::FILE* stream, const FrameBuffer& frame, const ImagePalette& palette) {
+  return write_indexed_png(stream, frame, palette);
+}
+
 namespace {
 
 // libpng would print its own message; bumpshot reports the failure itself, in one line.
@@ -28,7 +36,7 @@ void png_warned(png_structp, png_const_charp) {}
 
 }  // namespace
 
-bool write_png(std::FILE* stream, const FrameBuffer& frame, const ImagePalette& palette) {
+bool write_rgb_png(std::FILE* stream, const std::uint8_t* rgba, int width, int height) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_failed, png_warned);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -38,13 +46,12 @@ bool write_png(std::FILE* stream, const FrameBuffer& frame, const ImagePalette& 
     return false;
   }
   png_init_io(png, stream);
-  png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color colours[256];
-  for (int i = 0; i < 256; ++i) colours[i] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
-  png_set_PLTE(png, info, colours, 256);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);  // the window's colours, as the monitor shows them
   png_write_info(png, info);
-  for (int y = 0; y < kScreenHeight; ++y) png_write_row(png, frame + y * kScreenWidth);
+  png_set_filler(png, 0, PNG_FILLER_AFTER);  // each pixel comes with a fourth byte, left out of the file
+  for (int y = 0; y < height; ++y) png_write_row(png, rgba + static_cast<std::size_t>(y) * width * 4);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return true;
@@ -54,6 +61,12 @@ namespace {
 
 int write_to_stream(GifFileType* gif, const GifByteType* bytes, int length) {
   return static_cast<int>(std::fwrite(bytes, 1, length, static_cast<std::FILE*>(gif->UserData)));
+}
+
+int append_to_bytes(GifFileType* gif, const GifByteType* bytes, int length) {
+  static_cast<std::vector<std::uint8_t>*>(gif->UserData)->insert(
+      static_cast<std::vector<std::uint8_t>*>(gif->UserData)->end(), bytes, bytes + length);
+  return length;
 }
 
 // The application extension that makes viewers loop: NETSCAPE2.0, sub-block 1, count 0 = for ever.
@@ -66,26 +79,91 @@ bool put_loop_extension(GifFileType* gif) {
          EGifPutExtensionTrailer(gif) == GIF_OK;
 }
 
-bool put_frame(GifFileType* gif, const FrameBuffer& frame) {
-  const GraphicsControlBlock control{DISPOSE_DO_NOT, false, kGifFrameDelay, NO_TRANSPARENT_COLOR};
+struct GifRect {
+  int left, top, width, height;
+};
+
+// One frame's control extension and image, LZW-compressed, as the bytes that go into the file.
+// giflib compresses only inside a whole file, so this writes a throwaway one to memory and keeps
+// what lies between its header and its trailer.
+// `pixels` is the rectangle's top-left pixel, `pitch` the pixels from one of its rows to the next.
+bool encode_image(ColorMapObject* colour_map, int screen_width, int screen_height, const std::uint8_t* pixels,
+                  int pitch, GifRect rect, int transparent, std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
+  int error = 0;
+  GifFileType* gif = EGifOpen(&bytes, append_to_bytes, &error);
+  if (gif == nullptr) return false;
+  EGifSetGifVersion(gif, true);
+  bool written = EGifPutScreenDesc(gif, screen_width, screen_height, 8, 0, colour_map) == GIF_OK;
+  const std::size_t header = bytes.size();
+  const GraphicsControlBlock control{DISPOSE_DO_NOT, false, kGifFrameDelay, transparent};
   GifByteType extension[4];
   const std::size_t length = EGifGCBToExtension(&control, extension);
-  if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) != GIF_OK ||
-      EGifPutImageDesc(gif, 0, 0, kScreenWidth, kScreenHeight, false, nullptr) != GIF_OK) {
-    return false;
+  written = written &&
+            EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_OK &&
+            EGifPutImageDesc(gif, rect.left, rect.top, rect.width, rect.height, false, nullptr) == GIF_OK;
+  std::vector<GifPixelType> row(rect.width);  // the encoder masks the line it is given in place
+  for (int y = 0; written && y < rect.height; ++y) {
+    std::memcpy(row.data(), pixels + static_cast<std::size_t>(y) * pitch, row.size());
+    written = EGifPutLine(gif, row.data(), rect.width) == GIF_OK;
   }
-  GifPixelType row[kScreenWidth];  // the encoder masks the line it is given in place
-  for (int y = 0; y < kScreenHeight; ++y) {
-    std::memcpy(row, frame + y * kScreenWidth, sizeof row);
-    if (EGifPutLine(gif, row, kScreenWidth) != GIF_OK) return false;
+  written = EGifCloseFile(gif, &error) == GIF_OK && written && bytes.size() > header;
+  if (!written) return false;
+  bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(header));
+  bytes.pop_back();  // the trailer
+  return true;
+}
+
+// The smallest rectangle holding every pixel that differs from the previous frame; an unchanged
+// frame still needs one pixel, since a GIF image cannot be empty.
+GifRect changed_rect(const std::uint8_t* frame, const std::uint8_t* previous, int width, int height) {
+  int left = width, right = -1, top = height, bottom = -1;
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row = frame + static_cast<std::size_t>(y) * width;
+    const std::uint8_t* before = previous + static_cast<std::size_t>(y) * width;
+    int x = 0;
+    while (x < width && row[x] == before[x]) ++x;
+    if (x == width) continue;
+    int last = width - 1;
+    while (row[last] == before[last]) --last;
+    left = std::min(left, x);
+    right = std::max(right, last);
+    if (top == height) top = y;
+    bottom = y;
+  }
+  if (right < 0) return {0, 0, 1, 1};
+  return {left, top, right - left + 1, bottom - top + 1};
+}
+
+// The rectangle with every unchanged pixel set to `transparent`, so the previous frame shows
+// through; returns false when every index is taken by a changed pixel and none can be spared.
+bool mask_unchanged(const std::uint8_t* frame, const std::uint8_t* previous, int width, GifRect rect,
+                    std::vector<std::uint8_t>& masked, int& transparent) {
+  bool used[256] = {};
+  for (int y = rect.top; y < rect.top + rect.height; ++y) {
+    for (int x = rect.left; x < rect.left + rect.width; ++x) {
+      const std::size_t at = static_cast<std::size_t>(y) * width + x;
+      if (frame[at] != previous[at]) used[frame[at]] = true;
+    }
+  }
+  transparent = 0;
+  while (transparent < 256 && used[transparent]) ++transparent;
+  if (transparent == 256) return false;
+  masked.resize(static_cast<std::size_t>(rect.width) * rect.height);
+  for (int y = 0; y < rect.height; ++y) {
+    for (int x = 0; x < rect.width; ++x) {
+      const std::size_t at = static_cast<std::size_t>(rect.top + y) * width + rect.left + x;
+      masked[static_cast<std::size_t>(y) * rect.width + x] =
+          frame[at] == previous[at] ? static_cast<std::uint8_t>(transparent) : frame[at];
+    }
   }
   return true;
 }
 
 }  // namespace
 
-bool write_gif(std::FILE* stream, const ImagePalette& palette, std::uint64_t frame_count,
-               const std::function<const FrameBuffer&()>& next_frame) {
+bool write_gif(std::FILE* stream, const ImagePalette& palette, int width, int height, std::uint64_t frame_count,
+               const std::function<const std::uint8_t*()>& next_frame) {
   int error = 0;
   GifFileType* gif = EGifOpen(stream, write_to_stream, &error);
   if (gif == nullptr) return false;
@@ -93,10 +171,41 @@ bool write_gif(std::FILE* stream, const ImagePalette& palette, std::uint64_t fra
   for (int i = 0; i < 256; ++i) colours[i] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
   ColorMapObject* colour_map = GifMakeMapObject(256, colours);
   EGifSetGifVersion(gif, true);
-  bool written = colour_map != nullptr &&
-                 EGifPutScreenDesc(gif, kScreenWidth, kScreenHeight, 8, 0, colour_map) == GIF_OK &&
+  bool written = colour_map != nullptr && EGifPutScreenDesc(gif, width, height, 8, 0, colour_map) == GIF_OK &&
                  put_loop_extension(gif);
-  for (std::uint64_t i = 0; written && i < frame_count; ++i) written = put_frame(gif, next_frame());
+  const std::size_t pixel_count = static_cast<std::size_t>(width) * height;
+  std::vector<std::uint8_t> previous(pixel_count), masked, opaque_bytes, masked_bytes, canonical_frame(pixel_count);
+  std::uint8_t canonical[256];
+  for (int i = 0; i < 256; ++i) {
+    int first = 0;
+    while (std::memcmp(&palette[3 * first], &palette[3 * i], 3) != 0) ++first;
+    canonical[i] = static_cast<std::uint8_t>(first);
+  }
+  for (std::uint64_t i = 0; written && i < frame_count; ++i) {
+    const std::uint8_t* given = next_frame();
+    for (std::size_t p = 0; p < pixel_count; ++p) canonical_frame[p] = canonical[given[p]];
+    const std::uint8_t* frame = canonical_frame.data();
+    // Nothing is disposed, so each image after the first only paints over the one before.
+    const GifRect rect = i == 0 ? GifRect{0, 0, width, height} : changed_rect(frame, previous.data(), width, height);
+    const std::uint8_t* corner = frame + static_cast<std::size_t>(rect.top) * width + rect.left;
+    int transparent = NO_TRANSPARENT_COLOR;
+    const bool maskable = i > 0 && mask_unchanged(frame, previous.data(), width, rect, masked, transparent);
+    // Both encodings at once, the masked one on a thread of its own: the two cost one's time.
+    std::future<bool> masked_written;
+    if (maskable) {
+      // Where no thread can be had (a memory limit), the masked encoding runs here, after the other.
+      masked_written = std::async(std::launch::async | std::launch::deferred, [&] {
+        return encode_image(colour_map, width, height, masked.data(), rect.width, rect, transparent, masked_bytes);
+      });
+    }
+    written = encode_image(colour_map, width, height, corner, width, rect, NO_TRANSPARENT_COLOR, opaque_bytes);
+    const std::vector<std::uint8_t>* chosen = &opaque_bytes;
+    // Transparent runs compress better, or a smaller set of changes costs more codes: keep the smaller.
+    if (maskable && masked_written.get() && written && masked_bytes.size() < opaque_bytes.size())
+      chosen = &masked_bytes;
+    written = written && std::fwrite(chosen->data(), 1, chosen->size(), stream) == chosen->size();
+    std::memcpy(previous.data(), frame, pixel_count);
+  }
   GifFreeMapObject(colour_map);
   // Closing writes the trailer and frees the encoder; the stream stays open for the caller.
   return EGifCloseFile(gif, &error) == GIF_OK && written;

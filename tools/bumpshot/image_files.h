@@ -10,10 +10,9 @@
 #include <functional>
 
 #include "core/screen_map.h"
+#include "host/indexed_png.h"
 #include "host/memory/memory_host.h"
 
-// 256 entries of red, green, blue in 8-bit units.
-using ImagePalette = std::array<std::uint8_t, 256 * 3>;
 
 // The DAC's 6-bit components, each widened to 8 bits as the window shows them.
 ImagePalette expand_palette(const memory_host::Palette& dac);
@@ -24,9 +23,15 @@ bool write_pgm(std::FILE* stream, const FrameBuffer& frame);
 // 8-bit indexed PNG with all 256 palette entries.
 bool write_png(std::FILE* stream, const FrameBuffer& frame, const ImagePalette& palette);
 
+// 8-bit RGB PNG of a scaled picture given as `width` x `height` pixels of red, green, blue and
+// one unused byte, tagged sRGB.
+bool write_rgb_png(std::FILE* stream, const std::uint8_t* rgba, int width, int height);
+
 // One image per frame, 2/100 s each, looping for ever, the palette as the global colour table.
-// Calls next_frame `frame_count` times and encodes each frame as it comes, so a long animation
-// needs no more memory than a short one.
+// Calls next_frame `frame_count` times for `width` x `height` indexed pixels and encodes each
+// frame as it comes, so a long animation needs no more memory than a short one. After the first,
+// an image covers only the rectangle that changed, its unchanged pixels transparent where that
+// encodes smaller; every frame still decodes to exactly the pixels given.
 constexpr int kGifFrameDelay = 2;  // hundredths of a second, the shortest browsers honour
-bool write_gif(std::FILE* stream, const ImagePalette& palette, std::uint64_t frame_count,
-               const std::function<const FrameBuffer&()>& next_frame);
+bool write_gif(std::FILE* stream, const ImagePalette& palette, int width, int height, std::uint64_t frame_count,
+               const std::function<const std::uint8_t*()>& next_frame);

@@ -182,6 +182,11 @@ bool name_unnamed(int descriptor, const std::string& target, int& error_number) 
 
 }  // namespace
 
+std::string reopenable_path(const OutputFile& output) {
+  if (!output.temporary.empty()) return output.temporary;
+  return "/proc/self/fd/" + std::to_string(fileno(output.stream));
+}
+
 bool open_output(const std::string& target, OutputFile& output, std::string& error) {
   struct stat existing;
   if (stat(target.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {

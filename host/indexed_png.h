@@ -1,0 +1,16 @@
+// The exact picture of one frame: an 8-bit indexed PNG whose 256 palette entries are the DAC's
+// colours, so every pixel keeps its index. bumpshot and the desktop host's screenshot key write
+// it with this one encoder, so the same frame gives the same bytes from either.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+
+#include "core/screen_map.h"
+
+// 256 entries of red, green, blue in 8-bit units.
+using ImagePalette = std::array<std::uint8_t, 256 * 3>;
+
+// Writes 320x200 indexed pixels to `stream`; false when the stream or libpng fails.
+bool write_indexed_png(std::FILE* stream, const FrameBuffer& frame, const ImagePalette& palette);

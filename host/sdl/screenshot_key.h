@@ -1,0 +1,28 @@
+// The screenshot key of the desktop window: F12 (or Print Screen, where the desktop lets it
+// through) saves the frame on screen as the exact indexed PNG that `bumpshot PROGRAM FRAME x.png`
+// writes, named PROGRAM-FRAME.png, in the user's pictures folder, and names the file on standard
+// error. The file is written on a thread of its own, so the frame loop never waits for the disk.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/screen_map.h"
+#include "host/palette_dac.h"
+
+// The folder to save in: XDG_PICTURES_DIR when it names a folder, else the one user-dirs.dirs
+// (in XDG_CONFIG_HOME, else ~/.config) names, else ~/Pictures when it exists, else ".".
+// `variable` looks up an environment variable (null when unset).
+std::string pictures_folder(const std::function<const char*(const char*)>& variable);
+
+// The file name of frame `frame` of `program`: program-frame.png.
+std::string screenshot_name(const char* program, std::uint64_t frame);
+
+// Copies the frame and palette and writes them to folder/screenshot_name on a new thread,
+// which prints "PROGRAM: saved PATH" (or why it could not) on standard error.
+void save_screenshot(const std::string& folder, const char* program, std::uint64_t frame, const FrameBuffer& screen,
+                     const PaletteDac& dac);
+
+// Waits for every screenshot still being written; before the process ends.
+void finish_screenshots();

@@ -1,0 +1,241 @@
+#include "tools/bumpshot/video_file.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+#include <libavutil/frame.h>
+#include <libavutil/opt.h>
+}
+
+#include <algorithm>
+#include <atomic>
+#include <semaphore>
+#include <thread>
+
+namespace {
+
+// Fixed-point BT.709 coefficients, 16 fractional bits, already scaled to limited range.
+constexpr int fixed(double value) {
+  return value < 0 ? -static_cast<int>(-value * 65536 + 0.5) : static_cast<int>(value * 65536 + 0.5);
+}
+constexpr double kRed = 0.2126, kGreen = 0.7152, kBlue = 0.0722;
+constexpr double kLumaScale = 219.0 / 255, kChromaScale = 224.0 / 255;
+constexpr int kLumaRed = fixed(kLumaScale * kRed), kLumaGreen = fixed(kLumaScale * kGreen),
+              kLumaBlue = fixed(kLumaScale * kBlue);
+constexpr double kBlueSpan = 2 * (1 - kBlue), kRedSpan = 2 * (1 - kRed);
+constexpr int kBlueRed = fixed(-kChromaScale * kRed / kBlueSpan), kBlueGreen = fixed(-kChromaScale * kGreen / kBlueSpan),
+              kBlueBlue = fixed(kChromaScale * 0.5);
+constexpr int kRedRed = fixed(kChromaScale * 0.5), kRedGreen = fixed(-kChromaScale * kGreen / kRedSpan),
+              kRedBlue = fixed(-kChromaScale * kBlue / kRedSpan);
+
+std::string av_reason(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+constexpr int kFrameSlots = 3;  // pictures made ahead of the encoder
+
+struct Encoder {
+  AVFormatContext* container = nullptr;
+  AVCodecContext* codec = nullptr;
+  AVFrame* slots[kFrameSlots] = {};
+  AVPacket* packet = nullptr;
+  ~Encoder() {
+    av_packet_free(&packet);
+    for (AVFrame*& slot : slots) av_frame_free(&slot);
+    avcodec_free_context(&codec);
+    if (container != nullptr) {
+      if (container->pb != nullptr) avio_closep(&container->pb);
+      avformat_free_context(container);
+    }
+  }
+};
+
+// Writes every packet the encoder has ready; false and a reason on failure.
+bool write_packets(Encoder& encoder, AVStream* stream, std::string& error) {
+  for (;;) {
+    const int received = avcodec_receive_packet(encoder.codec, encoder.packet);
+    if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return true;
+    if (received < 0) {
+      error = "the encoder failed: " + av_reason(received);
+      return false;
+    }
+    if (encoder.packet->duration == 0) encoder.packet->duration = 1;  // one tick is one frame
+    av_packet_rescale_ts(encoder.packet, encoder.codec->time_base, stream->time_base);
+    encoder.packet->stream_index = stream->index;
+    const int written = av_interleaved_write_frame(encoder.container, encoder.packet);
+    if (written < 0) {
+      error = av_reason(written);
+      return false;
+    }
+  }
+}
+
+void set_codec_options(VideoCodec codec, AVCodecContext* context, AVDictionary** options) {
+  if (codec == VideoCodec::kH264) {
+    av_dict_set(options, "preset", "veryfast", 0);  // slower presets gave these pictures nothing visible
+    av_dict_set(options, "crf", "16", 0);
+    return;
+  }
+  context->bit_rate = 0;  // quality alone decides, as crf asks
+  context->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+  av_dict_set(options, "crf", "18", 0);
+  av_dict_set(options, "deadline", "realtime", 0);
+  av_dict_set(options, "cpu-used", "8", 0);  // "good" runs at half the effect's pace, no better to see
+  av_dict_set(options, "row-mt", "1", 0);
+}
+
+}  // namespace
+
+void rgba_to_yuv420(const std::uint8_t* rgba, int width, int height, std::uint8_t* luma, int luma_pitch,
+                    std::uint8_t* blue_difference, std::uint8_t* red_difference, int chroma_pitch) {
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* pixel = rgba + static_cast<std::size_t>(y) * width * 4;
+    std::uint8_t* out = luma + static_cast<std::ptrdiff_t>(y) * luma_pitch;
+    for (int x = 0; x < width; ++x, pixel += 4) {
+      out[x] = static_cast<std::uint8_t>(
+          (kLumaRed * pixel[0] + kLumaGreen * pixel[1] + kLumaBlue * pixel[2] + (16 << 16) + (1 << 15)) >> 16);
+    }
+  }
+  for (int y = 0; y < height / 2; ++y) {
+    const std::uint8_t* top = rgba + static_cast<std::size_t>(2 * y) * width * 4;
+    const std::uint8_t* bottom = top + static_cast<std::size_t>(width) * 4;
+    std::uint8_t* blue_out = blue_difference + static_cast<std::ptrdiff_t>(y) * chroma_pitch;
+    std::uint8_t* red_out = red_difference + static_cast<std::ptrdiff_t>(y) * chroma_pitch;
+    for (int x = 0; x < width / 2; ++x) {
+      const std::uint8_t* a = top + 8 * x;
+      const std::uint8_t* b = bottom + 8 * x;
+      const int red = a[0] + a[4] + b[0] + b[4], green = a[1] + a[5] + b[1] + b[5],
+                blue = a[2] + a[6] + b[2] + b[6];  // four pixels: two more fractional bits
+      blue_out[x] = static_cast<std::uint8_t>(
+          (kBlueRed * red + kBlueGreen * green + kBlueBlue * blue + (128 << 18) + (1 << 17)) >> 18);
+      red_out[x] = static_cast<std::uint8_t>(
+          (kRedRed * red + kRedGreen * green + kRedBlue * blue + (128 << 18) + (1 << 17)) >> 18);
+    }
+  }
+}
+
+bool write_video(const std::string& path, VideoCodec codec, int width, int height, std::uint64_t frame_count,
+                 const std::function<const std::uint8_t*()>& next_frame, std::string& error) {
+  av_log_set_level(AV_LOG_QUIET);  // bumpshot says what failed in its own one line
+  const char* container_name = codec == VideoCodec::kH264 ? "mp4" : "webm";
+  const char* encoder_name = codec == VideoCodec::kH264 ? "libx264" : "libvpx-vp9";
+  const AVCodec* encoder_codec = avcodec_find_encoder_by_name(encoder_name);
+  if (encoder_codec == nullptr) {
+    error = std::string("FFmpeg's libavcodec here has no ") + encoder_name + " encoder";
+    return false;
+  }
+  Encoder encoder;
+  // A name such as "take:2.mp4" would otherwise be read as a protocol.
+  const std::string url = "file:" + path;
+  int status = avformat_alloc_output_context2(&encoder.container, nullptr, container_name, url.c_str());
+  AVStream* stream = status >= 0 ? avformat_new_stream(encoder.container, nullptr) : nullptr;
+  encoder.codec = avcodec_alloc_context3(encoder_codec);
+  encoder.packet = av_packet_alloc();
+  if (stream == nullptr || encoder.codec == nullptr || encoder.packet == nullptr) {
+    error = "out of memory for the video encoder";
+    return false;
+  }
+  AVCodecContext* context = encoder.codec;
+  context->width = width;
+  context->height = height;
+  context->sample_aspect_ratio = {1, 1};
+  context->pix_fmt = AV_PIX_FMT_YUV420P;
+  context->time_base = {kVideoTicksPerFrame, kVideoTicksPerSecond};
+  context->framerate = {kVideoTicksPerSecond, kVideoTicksPerFrame};
+  context->gop_size = 140;  // a key frame every two seconds, so players can seek
+  context->color_primaries = AVCOL_PRI_BT709;
+  context->color_trc = AVCOL_TRC_BT709;
+  context->colorspace = AVCOL_SPC_BT709;
+  context->color_range = AVCOL_RANGE_MPEG;
+  if (encoder.container->oformat->flags & AVFMT_GLOBALHEADER) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  AVDictionary* options = nullptr;
+  set_codec_options(codec, context, &options);
+  status = avcodec_open2(context, encoder_codec, &options);
+  av_dict_free(&options);
+  if (status < 0) {
+    error = std::string("cannot start ") + encoder_name + ": " + av_reason(status);
+    return false;
+  }
+  status = avcodec_parameters_from_context(stream->codecpar, context);
+  stream->time_base = context->time_base;  // MP4 keeps it; WebM counts in milliseconds
+  stream->avg_frame_rate = context->framerate;
+  if (status >= 0) status = avio_open(&encoder.container->pb, url.c_str(), AVIO_FLAG_WRITE);
+  AVDictionary* muxer_options = nullptr;
+  // The index at the front, so a browser can start playing before the whole file has arrived.
+  if (codec == VideoCodec::kH264) av_dict_set(&muxer_options, "movflags", "+faststart", 0);
+  if (status >= 0) status = avformat_write_header(encoder.container, &muxer_options);
+  av_dict_free(&muxer_options);
+  for (AVFrame*& slot : encoder.slots) {
+    slot = av_frame_alloc();
+    if (slot == nullptr) status = AVERROR(ENOMEM);
+    if (status < 0) break;
+    slot->format = context->pix_fmt;
+    slot->width = width;
+    slot->height = height;
+    slot->color_primaries = context->color_primaries;
+    slot->color_trc = context->color_trc;
+    slot->colorspace = context->colorspace;
+    slot->color_range = context->color_range;
+    status = av_frame_get_buffer(slot, 0);
+  }
+  if (status < 0) {
+    error = av_reason(status);
+    return false;
+  }
+  // The effect draws, scales and converts the next frames on a thread of its own while the
+  // encoder works on this one: the encoder waits for no picture.
+  std::counting_semaphore<kFrameSlots> free_slots(kFrameSlots), ready_slots(0);
+  std::atomic<bool> stopped{false};
+  std::atomic<int> slot_status{0};
+  std::thread pictures([&] {
+    for (std::uint64_t i = 0; i < frame_count; ++i) {
+      free_slots.acquire();
+      if (stopped) return;
+      AVFrame* frame = encoder.slots[i % kFrameSlots];
+      const int writable = av_frame_make_writable(frame);  // a copy if the encoder still holds it
+      if (writable < 0) {
+        slot_status = writable;
+        ready_slots.release();
+        return;
+      }
+      rgba_to_yuv420(next_frame(), width, height, frame->data[0], frame->linesize[0], frame->data[1],
+                     frame->data[2], frame->linesize[1]);
+      frame->pts = static_cast<std::int64_t>(i);
+      ready_slots.release();
+    }
+  });
+  bool encoded = true;
+  for (std::uint64_t i = 0; encoded && i < frame_count; ++i) {
+    ready_slots.acquire();
+    if (slot_status < 0) {
+      error = av_reason(slot_status);
+      encoded = false;
+      break;
+    }
+    status = avcodec_send_frame(context, encoder.slots[i % kFrameSlots]);
+    if (status < 0) error = "the encoder failed: " + av_reason(status);
+    encoded = status >= 0 && write_packets(encoder, stream, error);
+    free_slots.release();
+  }
+  if (!encoded) {
+    stopped = true;
+    free_slots.release();
+  }
+  pictures.join();
+  if (!encoded) return false;
+  status = avcodec_send_frame(context, nullptr);  // the frames the encoder still holds
+  if (status < 0 || !write_packets(encoder, stream, error)) {
+    if (error.empty()) error = "the encoder failed: " + av_reason(status);
+    return false;
+  }
+  status = av_write_trailer(encoder.container);
+  if (status >= 0) status = avio_closep(&encoder.container->pb);
+  if (status < 0) {
+    error = av_reason(status);
+    return false;
+  }
+  return true;
+}
