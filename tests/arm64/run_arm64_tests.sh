@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The arm64 build under QEMU user mode, as a test of the default tree: cross-builds the unit tests,
 # bumpshot and the light-path check into build-arm64 (the arm64 preset, reused between runs), runs
-# the unit tests there, then holds arm64 bumpshot's frames and light path byte for byte to this
-# machine's. On arm64 long double is the 128-bit format, so this is where the extended-precision
+# the unit tests there, holds arm64 bumpshot's frames and light path byte for byte to this
+# machine's, then builds the arm64 package as `./dev arm64` does and checks it like the native one. On arm64 long double is the 128-bit format, so this is where the extended-precision
 # helpers earn the frames. Skips (77) without the cross compiler, the arm64 libraries or QEMU.
 # usage: run_arm64_tests.sh SOURCE-DIR NATIVE-BUMPSHOT NATIVE-LIGHT-CHECK PROGRAM...
 set -uo pipefail
@@ -21,6 +21,12 @@ if [ -z "$qemu" ]; then
   echo "SKIP: QEMU user mode for aarch64 is not installed (./dev test installs qemu-user-static)"
   exit 77
 fi
+for tool in dpkg-buildflags dpkg-architecture dpkg-deb cpack lintian desktop-file-validate man; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed (./dev test installs it)"
+    exit 77
+  fi
+done
 for package in libsdl2-dev:arm64 libpng-dev:arm64 libgif-dev:arm64 libgtest-dev:arm64; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
     echo "SKIP: $package is not installed (./dev test adds the arm64 architecture and installs it)"
@@ -83,8 +89,15 @@ elif [ ! -s "$work/light-native.txt" ]; then
   fail "the light-path check prints nothing to compare"
 fi
 
+if package=$("$source_dir/packaging/build_package.sh" arm64); then
+  "$source_dir/tests/package/check_package.sh" "$source_dir/$package" "$native_bumpshot" "${programs[@]}" ||
+    fail "the arm64 package fails its check"
+else
+  fail "the arm64 package does not build"
+fi
+
 if [ ${#failures[@]} -eq 0 ]; then
-  echo "arm64 test: PASS (unit tests, ${#frame_cases[@]} frame files and the light path match under QEMU)"
+  echo "arm64 test: PASS (unit tests, ${#frame_cases[@]} frame files, the light path and the package under QEMU)"
 else
   echo "arm64 test: FAIL (${#failures[@]} problem(s))"
   exit 1
