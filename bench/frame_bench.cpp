@@ -148,9 +148,9 @@ std::vector<Variant<SweepRenderer>> sweep_variants() {
   }
 #endif
 #if BUMPFX_ARM64
-  variants.push_back({"neon", [](FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
+  variants.push_back({"neon", [](FrameBuffer& frame, const LightMap& light, const SlopeMap& slopes_x,
                                  const SlopeMap& slopes_y, const RowOffsetTable&, LightPosition position) {
-                        render_sweep_neon(screen, light, slopes_x, slopes_y, position);
+                        render_sweep_neon(frame, light, slopes_x, slopes_y, position);
                       }});
 #endif
   variants.push_back({"render_sweep", render_sweep});
