@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The arm64 build under QEMU user mode, as a test of the default tree: cross-builds the unit tests,
-# bumpshot and the light-path check into build-arm64 (the arm64 preset, reused between runs), runs
-# the unit and desktop-host tests there, holds arm64 bumpshot's frames and light path byte for byte to this
-# machine's, then builds the arm64 package as `./dev arm64` does and checks it like the native one. On arm64 long double is the 128-bit format, so this is where the extended-precision
-# helpers earn the frames. Skips (77) without the cross compiler, the arm64 libraries or QEMU.
+# bumpshot and the light-path check into build-arm64 (the arm64 preset, reused between runs) and
+# runs the unit and desktop-host tests there, then the renderer tests of an arm64 sanitizer build;
+# holds arm64 bumpshot's frames and light path byte for byte to this machine's; builds the arm64
+# package as `./dev arm64` does and checks it like the native one. On arm64 long double is the
+# 128-bit format, so this is where the extended-precision helpers earn the frames. Skips (77)
+# without the cross compiler, the arm64 libraries or QEMU.
 # usage: run_arm64_tests.sh SOURCE-DIR NATIVE-BUMPSHOT NATIVE-LIGHT-CHECK PROGRAM...
 set -uo pipefail
 source_dir=$(realpath "$1")
@@ -27,7 +29,8 @@ for tool in dpkg-buildflags dpkg-architecture dpkg-deb cpack lintian desktop-fil
     exit 77
   fi
 done
-for package in libsdl2-dev:arm64 libpng-dev:arm64 libgif-dev:arm64 libgtest-dev:arm64; do
+for package in libsdl2-dev:arm64 libpng-dev:arm64 libgif-dev:arm64 libgtest-dev:arm64 libasan8:arm64 \
+  libubsan1:arm64; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
     echo "SKIP: $package is not installed (./dev test adds the arm64 architecture and installs it)"
     exit 77
@@ -57,6 +60,15 @@ arm64_light=$!
 # programs as children need the kernel to run arm64 files itself (binfmt), which QEMU user mode
 # alone does not give; the frames below cover those programs' drawing.
 ctest --preset arm64 -j "$jobs" || fail "arm64 unit or desktop-host tests fail under QEMU"
+
+# The NEON twins against the plain loops on random maps once more, under AddressSanitizer and
+# UBSan: every look-up and store of a step, and the lanes' arithmetic, checked on arm64 itself.
+if cmake --preset arm64-sanitize >/dev/null &&
+  cmake --build --preset arm64-sanitize -j "$jobs" --target unit_tests; then
+  ctest --preset arm64-sanitize -j "$jobs" || fail "the arm64 renderer tests fail under the sanitizers"
+else
+  fail "the arm64 sanitizer build fails"
+fi
 
 # Frames 0-300 as one animation (every frame and the palette) and two far frames as grey maps.
 frame_cases=()
@@ -100,7 +112,7 @@ else
 fi
 
 if [ ${#failures[@]} -eq 0 ]; then
-  echo "arm64 test: PASS (unit and desktop-host tests, ${#frame_cases[@]} frame files, the light path and the package under QEMU)"
+  echo "arm64 test: PASS (unit, desktop-host and sanitized renderer tests, ${#frame_cases[@]} frame files, the light path and the package under QEMU)"
 else
   echo "arm64 test: FAIL (${#failures[@]} problem(s))"
   exit 1
