@@ -4,13 +4,11 @@
 
 #if BUMPFX_X86_64
 #include <immintrin.h>
-
-#include <algorithm>
-
-#include "core/light_gather.h"
 #elif BUMPFX_ARM64
 #include <arm_neon.h>
+#endif
 
+#if BUMPFX_X86_64 || BUMPFX_ARM64
 #include <algorithm>
 
 #include "core/light_gather.h"
