@@ -147,6 +147,12 @@ std::vector<Variant<SweepRenderer>> sweep_variants() {
     variants.push_back({"avx2_hardware_gather", render_sweep_hardware_gather});
   }
 #endif
+#if BUMPFX_ARM64
+  variants.push_back({"neon", [](FrameBuffer& frame, const LightMap& light, const SlopeMap& slopes_x,
+                                 const SlopeMap& slopes_y, const RowOffsetTable&, LightPosition position) {
+                        render_sweep_neon(frame, light, slopes_x, slopes_y, position);
+                      }});
+#endif
   variants.push_back({"render_sweep", render_sweep});
   return variants;
 }
@@ -157,6 +163,9 @@ std::vector<Variant<LinearRenderer>> linear_variants() {
 #if BUMPFX_X86_64
   variants.push_back({"sse2", bumpsoft::render_linear_sse2});
   if (cpu_has_avx2()) variants.push_back({"avx2", bumpsoft::render_linear_avx2});
+#endif
+#if BUMPFX_ARM64
+  variants.push_back({"neon", bumpsoft::render_linear_neon});
 #endif
   variants.push_back({"render_linear", bumpsoft::render_linear});
   return variants;

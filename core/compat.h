@@ -30,3 +30,10 @@
 #else
 #define BUMPFX_X86_64 0
 #endif
+
+#if defined(__aarch64__)
+// The renderers carry NEON twins on arm64 (NEON is part of every AArch64 processor).
+#define BUMPFX_ARM64 1
+#else
+#define BUMPFX_ARM64 0
+#endif

@@ -5,6 +5,12 @@
 
 #include "compat.h"
 
+#if BUMPFX_X86_64 || BUMPFX_ARM64
+#include "screen_map.h"
+
+constexpr int kLightStep = 16;  // pixels per store_light_step
+#endif
+
 #if BUMPFX_X86_64
 
 #include <emmintrin.h>
@@ -12,10 +18,6 @@
 #include <cstdint>
 #include <cstring>
 #include <utility>
-
-#include "screen_map.h"
-
-constexpr int kLightStep = 16;  // pixels per store_light_step
 
 namespace light_gather_detail {
 
@@ -71,6 +73,33 @@ BUMPFX_ALWAYS_INLINE void store_light_step(FrameBuffer& screen, int p,
                              ? _mm_setzero_si128()
                              : _mm_and_si128(inside, gather_light(light, first8, last8));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(screen + p), pixels);
+}
+
+#endif
+
+#if BUMPFX_ARM64
+
+#include <arm_neon.h>
+
+#include <cstdint>
+
+// Writes sixteen pixels at screen + p: the light at the lanes' 16-bit indices (first8, then
+// last8) where `inside` (one byte per pixel) is all ones, 0 elsewhere. NEON has no gather, so
+// the bytes come by scalar loads; clipped lanes must carry index 0, and a step clipped
+// throughout makes no look-up at all.
+BUMPFX_ALWAYS_INLINE void store_light_step_neon(FrameBuffer& screen, int p, const LightMap& light,
+                                                uint8x16_t inside, uint16x8_t first8,
+                                                uint16x8_t last8) {
+  if (vmaxvq_u8(inside) == 0) {
+    vst1q_u8(screen + p, vdupq_n_u8(0));
+    return;
+  }
+  std::uint16_t indices[kLightStep];
+  vst1q_u16(indices, first8);
+  vst1q_u16(indices + 8, last8);
+  std::uint8_t bytes[kLightStep];
+  for (int lane = 0; lane < kLightStep; ++lane) bytes[lane] = light[indices[lane]];
+  vst1q_u8(screen + p, vandq_u8(inside, vld1q_u8(bytes)));
 }
 
 #endif

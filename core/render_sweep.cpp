@@ -1,6 +1,7 @@
 #include "render_sweep.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "cpu_features.h"
 #include "light_gather.h"
@@ -92,6 +93,65 @@ void render_sweep(FrameBuffer& screen, const LightMap& light, const SlopeMap& sl
   } else {
     render_sweep_sse2(screen, light, slopes_x, slopes_y, position);
   }
+}
+
+#elif BUMPFX_ARM64
+
+namespace {
+
+constexpr int kLastStep = kScreenWidth - kLightStep;  // a row's last step overlaps the one before
+constexpr int kLastColumn = kScreenWidth - 1;
+constexpr int kLastRow = kScreenHeight - 1;
+
+// The lanes are unsigned: their sums wrap by design, and signed lanes would overflow, which the
+// compiler may assume never happens. The slopes widen signed, then are read as their bits.
+inline uint16x8_t widen_low(int8x16_t slopes) { return vreinterpretq_u16_s16(vmovl_s8(vget_low_s8(slopes))); }
+inline uint16x8_t widen_high(int8x16_t slopes) { return vreinterpretq_u16_s16(vmovl_high_s8(slopes)); }
+
+// All ones where the light-map column u and row v of a lane both lie inside the map.
+inline uint16x8_t inside_neon(uint16x8_t u, uint16x8_t v) {
+  return vandq_u16(vcleq_u16(u, vdupq_n_u16(kLastColumn)),
+                   vcleq_u16(v, vdupq_n_u16(kLastRow)));  // negative is huge
+}
+
+// offset + p + gx + 320*gy for the lanes inside, 0 for the others.
+inline uint16x8_t index_neon(uint16x8_t first, uint16x8_t gx, uint16x8_t gy, uint16x8_t inside) {
+  return vandq_u16(inside, vmlaq_n_u16(vaddq_u16(first, gx), gy, kScreenWidth));
+}
+
+}  // namespace
+
+void render_sweep_neon(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
+                       const SlopeMap& slopes_y, LightPosition position) {
+  static constexpr std::uint16_t kLanes[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+  const uint16x8_t lane = vld1q_u16(kLanes);
+  const uint16x8_t eight = vdupq_n_u16(8);
+  for (int y = 1; y < kScreenHeight; ++y) {
+    const uint16x8_t row = vdupq_n_u16(static_cast<std::uint16_t>(position.ly + y));
+    for (int step = 1; step < kScreenWidth; step += kLightStep) {
+      const int x = std::min(step, kLastStep);
+      const int p = y * kScreenWidth + x;
+      const int8x16_t gx = vld1q_s8(slopes_x + p);
+      const int8x16_t gy = vld1q_s8(slopes_y + p);
+      const uint16x8_t gx0 = widen_low(gx), gx1 = widen_high(gx);
+      const uint16x8_t gy0 = widen_low(gy), gy1 = widen_high(gy);
+      const uint16x8_t column0 =
+          vaddq_u16(vdupq_n_u16(static_cast<std::uint16_t>(position.lx + x)), lane);
+      const uint16x8_t column1 = vaddq_u16(column0, eight);
+      const uint16x8_t first0 =
+          vaddq_u16(vdupq_n_u16(static_cast<std::uint16_t>(position.offset + p)), lane);
+      const uint16x8_t first1 = vaddq_u16(first0, eight);
+      const uint16x8_t inside0 = inside_neon(vaddq_u16(column0, gx0), vaddq_u16(row, gy0));
+      const uint16x8_t inside1 = inside_neon(vaddq_u16(column1, gx1), vaddq_u16(row, gy1));
+      store_light_step_neon(screen, p, light, vcombine_u8(vmovn_u16(inside0), vmovn_u16(inside1)),
+                            index_neon(first0, gx0, gy0, inside0), index_neon(first1, gx1, gy1, inside1));
+    }
+  }
+}
+
+void render_sweep(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
+                  const SlopeMap& slopes_y, const RowOffsetTable&, LightPosition position) {
+  render_sweep_neon(screen, light, slopes_x, slopes_y, position);
 }
 
 #else

@@ -65,3 +65,11 @@ BUMPFX_TARGET_AVX2 BUMPFX_ALWAYS_INLINE SweepStepAvx2 sweep_step_avx2(const Slop
 }
 
 #endif
+
+#if BUMPFX_ARM64
+
+// 16 pixels per step in NEON registers, the index in 16-bit lanes as in the x86-64 twins; any arm64.
+void render_sweep_neon(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
+                       const SlopeMap& slopes_y, LightPosition position);
+
+#endif

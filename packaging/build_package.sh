@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
 # Builds the Debian package as a distribution builds it: the package build tree (prefix /usr, no
-# tests) with the distribution's hardening flags, then CPack. Prints the package's path.
-# usage: packaging/build_package.sh
+# tests) with the distribution's hardening flags for the package's architecture, then CPack.
+# Without ARCH it is this machine's (build-package/); arm64 cross-builds (build-arm64/package/).
+# Prints the package's path.
+# usage: packaging/build_package.sh [arm64]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-flags=(env DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get)
-cmake --preset package -DCMAKE_CXX_FLAGS="$("${flags[@]}" CXXFLAGS) $("${flags[@]}" CPPFLAGS)" \
+case "${1:-}" in
+  "") preset=package tree=build-package architecture=$(dpkg --print-architecture) compiler=gcc ;;
+  arm64) preset=arm64-package tree=build-arm64/package architecture=arm64 compiler=aarch64-linux-gnu-gcc ;;
+  *) echo "usage: packaging/build_package.sh [arm64]" >&2; exit 2 ;;
+esac
+flags=(env DEB_BUILD_MAINT_OPTIONS=hardening=+all CC=$compiler dpkg-architecture -a "$architecture" -c
+  dpkg-buildflags --get)
+cmake --preset "$preset" -DCMAKE_CXX_FLAGS="$("${flags[@]}" CXXFLAGS) $("${flags[@]}" CPPFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$("${flags[@]}" LDFLAGS)" >/dev/null
-cmake --build --preset package -j "$(nproc)" >&2
-rm -f build-package/bumpfx_*.deb
-(cd build-package && cpack -G DEB >/dev/null)
-package=$(echo build-package/bumpfx_*.deb)
+cmake --build --preset "$preset" -j "$(nproc)" >&2
+rm -f "$tree"/bumpfx_*.deb
+(cd "$tree" && cpack -G DEB >/dev/null)
+package=$(echo "$tree"/bumpfx_*_"$architecture".deb)
 echo "package: $package" >&2
 echo "$package"

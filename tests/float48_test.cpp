@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "core/extended.h"
 #include "core/sweep_light.h"
 
 namespace {
@@ -20,14 +21,15 @@ struct Extended {
   bool negative;
 };
 
+// The fields of the 80-bit format for a nonzero value with a 64-bit significand, read through
+// frexp rather than the bytes, since long double is the 128-bit format on arm64 and WebAssembly.
 Extended unpack(long double value) {
-  unsigned char raw[sizeof(long double)] = {};
-  std::memcpy(raw, &value, 10);
+  int exponent = 0;
+  const long double fraction = std::frexp(std::fabs(value), &exponent);  // 0.5 <= fraction < 1
   Extended e{};
-  std::memcpy(&e.significand, raw, 8);
-  const int top = raw[8] | (raw[9] << 8);
-  e.exponent = top & 0x7FFF;
-  e.negative = top >> 15;
+  e.significand = static_cast<std::uint64_t>(std::ldexp(fraction, kExtendedDigits));
+  e.exponent = exponent - 1 + 16383;
+  e.negative = std::signbit(value);
   return e;
 }
 
@@ -174,7 +176,8 @@ TEST(AngleAccumulator, FollowsTheStepArithmeticForMillionsOfFrames) {
   Float48 expected{};
   for (int frame = 0; frame < 3'000'000; ++frame) {
     advance_angle(angle, kColumnAngleStep);
-    expected = reference_narrow(float48_to_extended(expected) + kColumnAngleStep);
+    // The sum rounded as the 80-bit unit rounds it, wherever long double is wider.
+    expected = reference_narrow(add_extended(float48_to_extended(expected), kColumnAngleStep));
     if (frame % 1000 == 0) {
       ASSERT_EQ(hex(angle.angle), hex(expected)) << frame;
     }

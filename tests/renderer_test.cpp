@@ -47,6 +47,12 @@ std::vector<Implementation<SweepRenderer>> sweep_implementations() {
                       render_sweep_avx2(screen, light, slopes_x, slopes_y, position);
                     }});
 #endif
+#if BUMPFX_ARM64
+  list.push_back({"neon", [](FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
+                             const SlopeMap& slopes_y, const RowOffsetTable&, LightPosition position) {
+                    render_sweep_neon(screen, light, slopes_x, slopes_y, position);
+                  }});
+#endif
   return list;
 }
 
@@ -55,6 +61,9 @@ std::vector<Implementation<LinearRenderer>> linear_implementations() {
 #if BUMPFX_X86_64
   list.push_back({"sse2", bumpsoft::render_linear_sse2});
   if (cpu_has_avx2()) list.push_back({"avx2", bumpsoft::render_linear_avx2});
+#endif
+#if BUMPFX_ARM64
+  list.push_back({"neon", bumpsoft::render_linear_neon});
 #endif
   return list;
 }

@@ -4,7 +4,11 @@
 
 #if BUMPFX_X86_64
 #include <immintrin.h>
+#elif BUMPFX_ARM64
+#include <arm_neon.h>
+#endif
 
+#if BUMPFX_X86_64 || BUMPFX_ARM64
 #include <algorithm>
 
 #include "core/light_gather.h"
@@ -150,6 +154,85 @@ void render_linear(FrameBuffer& screen, const LightMap& light, const SlopeMap& s
   } else {
     render_linear_sse2(screen, light, slopes, offset);
   }
+}
+
+}  // namespace bumpsoft
+
+#elif BUMPFX_ARM64
+
+namespace bumpsoft {
+namespace {
+
+constexpr int kLastStep = kEndPixel - kLightStep;  // the last step overlaps the one before
+
+// Sixteen equal slopes read sixteen consecutive light bytes: when all of them lie inside the map
+// one load does every look-up, when none does the step is black. Most of bumpsoft's screen is
+// flat ground, made of such steps; the rest take the general path.
+BUMPFX_ALWAYS_INLINE bool store_flat_step_neon(FrameBuffer& screen, int p, const LightMap& light,
+                                               const SlopeMap& slopes, int8x16_t step_slopes,
+                                               std::int32_t offset) {
+  if (vminvq_u8(vceqq_s8(step_slopes, vdupq_n_s8(slopes[p]))) != 0xFF) return false;
+  const std::int32_t first = offset + p + kDiagonal * slopes[p];
+  const std::int32_t last = first + kLightStep - 1;
+  if (first >= 1 && last <= kScreenPixels - 1) {
+    vst1q_u8(screen + p, vld1q_u8(light + first));
+  } else if (last < 1 || first > kScreenPixels - 1) {
+    vst1q_u8(screen + p, vdupq_n_u8(0));
+  } else {
+    return false;  // across an end of the map
+  }
+  return true;
+}
+
+// All ones where 0 < K < 64000.
+inline uint32x4_t inside_neon(int32x4_t k) {
+  return vandq_u32(vcgtq_s32(k, vdupq_n_s32(0)), vcltq_s32(k, vdupq_n_s32(kScreenPixels)));
+}
+
+// K for four pixels from `first` on, with their four 16-bit slopes.
+inline int32x4_t index_neon(int32x4_t first, int16x4_t slopes16) {
+  return vmlal_n_s16(first, slopes16, kDiagonal);
+}
+
+// Eight pixels' K (four and four) as 16-bit indices, 0 where outside: inside, K fits in 16 bits.
+inline uint16x8_t narrow_index(int32x4_t k0, uint32x4_t inside0, int32x4_t k1, uint32x4_t inside1) {
+  return vcombine_u16(vmovn_u32(vandq_u32(inside0, vreinterpretq_u32_s32(k0))),
+                      vmovn_u32(vandq_u32(inside1, vreinterpretq_u32_s32(k1))));
+}
+
+}  // namespace
+
+void render_linear_neon(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes,
+                        std::int32_t offset) {
+  static constexpr std::int32_t kLanes[4] = {0, 1, 2, 3};
+  const int32x4_t lane = vld1q_s32(kLanes);
+  const int32x4_t four = vdupq_n_s32(4);
+  for (int step = kFirstPixel; step < kEndPixel; step += kLightStep) {
+    const int p = std::min(step, kLastStep);
+    const int8x16_t g = vld1q_s8(slopes + p);
+    if (store_flat_step_neon(screen, p, light, slopes, g, offset)) continue;
+    const int16x8_t g0 = vmovl_s8(vget_low_s8(g)), g1 = vmovl_high_s8(g);
+    const int32x4_t first0 = vaddq_s32(vdupq_n_s32(offset + p), lane);
+    const int32x4_t first1 = vaddq_s32(first0, four);
+    const int32x4_t first2 = vaddq_s32(first1, four);
+    const int32x4_t first3 = vaddq_s32(first2, four);
+    const int32x4_t k0 = index_neon(first0, vget_low_s16(g0));
+    const int32x4_t k1 = index_neon(first1, vget_high_s16(g0));
+    const int32x4_t k2 = index_neon(first2, vget_low_s16(g1));
+    const int32x4_t k3 = index_neon(first3, vget_high_s16(g1));
+    const uint32x4_t inside0 = inside_neon(k0), inside1 = inside_neon(k1);
+    const uint32x4_t inside2 = inside_neon(k2), inside3 = inside_neon(k3);
+    const uint8x16_t inside =
+        vcombine_u8(vmovn_u16(vcombine_u16(vmovn_u32(inside0), vmovn_u32(inside1))),
+                    vmovn_u16(vcombine_u16(vmovn_u32(inside2), vmovn_u32(inside3))));
+    store_light_step_neon(screen, p, light, inside, narrow_index(k0, inside0, k1, inside1),
+                          narrow_index(k2, inside2, k3, inside3));
+  }
+}
+
+void render_linear(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes,
+                   std::int32_t offset) {
+  render_linear_neon(screen, light, slopes, offset);
 }
 
 }  // namespace bumpsoft

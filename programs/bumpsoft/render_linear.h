@@ -38,4 +38,12 @@ void render_linear_avx2(FrameBuffer& screen, const LightMap& light, const SlopeM
 
 #endif
 
+#if BUMPFX_ARM64
+
+// 16 pixels per step in NEON registers, K in 32-bit lanes; any arm64.
+void render_linear_neon(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes,
+                        std::int32_t offset);
+
+#endif
+
 }  // namespace bumpsoft

@@ -34,6 +34,23 @@ dpkg-deb -x "$package" "$unpacked" || fail "dpkg-deb -x cannot unpack $package"
 root=$unpacked/usr
 version=$(dpkg-deb -f "$package" Version)
 
+# A package for another architecture is checked here too: its programs run under QEMU user mode.
+architecture=$(dpkg-deb -f "$package" Architecture)
+run=()
+case $architecture in
+  amd64) machine="x86-64" ;;
+  arm64) machine="ARM aarch64" ;;
+  *) machine="" ;;
+esac
+if [ "$architecture" != "$(dpkg --print-architecture)" ]; then
+  case $architecture in
+    arm64) qemu=$(command -v qemu-aarch64-static qemu-aarch64 | head -1) ;;
+    *) qemu="" ;;
+  esac
+  [ -n "$qemu" ] || { echo "FAIL: no QEMU user mode to run $architecture programs"; exit 1; }
+  run=("$qemu" -L /)  # the loader and libraries of that architecture come from multiarch
+fi
+
 expected=(bin/bumpshot share/man/man1/bumpshot.1.gz share/doc/bumpfx/copyright share/doc/bumpfx/changelog.gz)
 for program in "${programs[@]}"; do
   expected+=("bin/$program" "share/man/man6/$program.6.gz" "share/applications/$program.desktop"
@@ -62,6 +79,7 @@ fi
 for binary in "$root"/bin/*; do
   description=$(file -b "$binary")
   [[ $description == *ELF*", stripped"* ]] || fail "/usr/bin/${binary##*/} is not a stripped executable: $description"
+  [ -z "$machine" ] || [[ $description == *", $machine,"* ]] || fail "/usr/bin/${binary##*/} is not for $architecture ($machine): $description"
 done
 for icon in "$root"/share/icons/hicolor/*/apps/*.png; do
   [ -e "$icon" ] || continue
@@ -70,9 +88,9 @@ for icon in "$root"/share/icons/hicolor/*/apps/*.png; do
 done
 
 bumpshot=$root/bin/bumpshot
-help=$("$bumpshot" --help) || fail "bumpshot --help exits with $?"
+help=$("${run[@]}" "$bumpshot" --help) || fail "bumpshot --help exits with $?"
 [[ $help == "usage: bumpshot PROGRAM FRAME OUTPUT"* ]] || fail "bumpshot --help does not print the usage"
-[ "$("$bumpshot" --version)" = "bumpshot $version" ] || fail "bumpshot --version does not print $version"
+[ "$("${run[@]}" "$bumpshot" --version)" = "bumpshot $version" ] || fail "bumpshot --version does not print $version"
 
 # The packaged bumpshot, built with the distribution's flags, must draw what the tested one draws.
 frames=$unpacked/frames
@@ -81,7 +99,7 @@ frame_cases=("bumpxy 0 pgm" "bumpdiag 3 png" "bumpsoft 70 pgm" "bumpsoft 0-2 gif
 for frame_case in "${frame_cases[@]}"; do
   read -r program frame format <<<"$frame_case"
   name=$program-$frame.$format
-  if ! "$bumpshot" "$program" "$frame" "$frames/$name"; then
+  if ! "${run[@]}" "$bumpshot" "$program" "$frame" "$frames/$name"; then
     fail "the packaged bumpshot cannot render $program $frame as .$format"
   elif ! "$reference_bumpshot" "$program" "$frame" "$frames/reference-$name"; then
     fail "the reference bumpshot cannot render $program $frame as .$format"
