@@ -385,12 +385,10 @@ void present_frame() {
 
 void set_text_mode() {
   release_picture();
-  if (window != nullptr) {
-    const HWND closing = window;
-    window = nullptr;  // its WM_DESTROY is no request to quit any more
-    ReleaseDC(closing, window_dc);
-    DestroyWindow(closing);
-  }
+  // The window goes with the process: exit_process follows, and Windows destroys a process's
+  // windows as it ends. Destroying it here first would only wait where the window manager is slow
+  // to withdraw it (Wine without one waits two seconds).
+  if (window != nullptr) ReleaseDC(window, window_dc);
   window_dc = nullptr;
   if (full_screen || launch.mode == LaunchMode::kFullScreen) ShowCursor(TRUE);
   full_screen = false;

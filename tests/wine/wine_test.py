@@ -28,9 +28,7 @@ PROGRAMS = ["bumpxy", "bumpdiag", "bumpsoft"]
 EXACT_FRAMES = [0, 1, 3, 7099, 10**6]
 ORDINARY_KEYS = window_test.ORDINARY_KEYS  # ctrl+c and ctrl+Break among them
 FULL_SCREEN = (1600, 1200)  # window_test's Xvfb screen
-# With no window manager Wine waits 2 s for one to withdraw a closing window before it goes on, so
-# a program takes about that long to end after it has left its frame loop.
-ENDING_SECONDS = 6
+ENDING_SECONDS = 2  # from Esc, a close request or the screensaver's end to the process's end, at most
 
 
 def wine_loader():
@@ -78,21 +76,47 @@ class WineHarness(window_test.Harness):
     def environment(self, **changes):
         return self.wine.environment(**changes)
 
-    def start(self, env=None, arguments=(), program=None):
-        child = subprocess.Popen([self.wine.loader, program or self.program_path, *arguments],
-                                 env=env or self.environment(), stdin=subprocess.DEVNULL,
-                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+    def titled_windows(self, visible=False):
+        listed = self.xdotool("search", *(["--onlyvisible"] if visible else []), "--name", f"^{self.name}$")
+        return set((listed or "").split())
+
+    def start(self, env=None, arguments=(), program=None, cwd=None):
+        earlier = self.titled_windows()
+        # Files, not pipes: processes Wine starts on the side (its desktop, services) inherit the
+        # standard handles and would hold a pipe open well after the program has ended.
+        out = tempfile.TemporaryFile(dir=self.scratch)
+        err = tempfile.TemporaryFile(dir=self.scratch)
+        command = [self.wine.loader, *(program if isinstance(program, list) else [program or self.program_path]),
+                   *arguments]
+        child = subprocess.Popen(command, env=env or self.environment(), cwd=cwd, stdin=subprocess.DEVNULL,
+                                 stdout=out, stderr=err, start_new_session=True)
+        child.out, child.err = out, err
         child.started = time.monotonic()
+        child.earlier_windows = earlier
         self.children.append(child)
         return child
+
+    def finish(self, child, seconds):
+        """Exit code, standard output and error of `child`, which must end within `seconds`."""
+        try:
+            child.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{self.name} still running {seconds} s later")
+        return child.returncode, self.output(child.out), self.output(child.err)
+
+    @staticmethod
+    def output(file):
+        file.seek(0)
+        return file.read()
 
     def wait_for_window(self, child):
         def found():
             if child.poll() is not None:
                 raise Failure(f"{self.name} ended (exit {child.returncode}) before its window appeared: "
-                              f"{child.stderr.read().decode(errors='replace').strip()[-400:]}")
-            listed = self.xdotool("search", "--onlyvisible", "--name", f"^{self.name}$") or ""
-            return listed.split()[0] if listed else None
+                              f"{self.output(child.err).decode(errors='replace').strip()[-400:]}")
+            # Only a new window: one of a case before may still be on its way out.
+            new = self.titled_windows(visible=True) - child.earlier_windows
+            return sorted(new)[0] if new else None
         window = wait_for(found, 20)
         check(window, f"no window titled {self.name} within 20 s")
         return window
@@ -102,7 +126,7 @@ class WineHarness(window_test.Harness):
         # A killed loader (or cmd) can leave its Windows process behind; a window of this name
         # would then be taken for the next case's.
         def gone():
-            return not (self.xdotool("search", "--name", f"^{self.name}$") or "")
+            return not self.titled_windows()
         if not wait_for(gone, 3):
             self.wine.close()
             check(wait_for(gone, 10), f"a window titled {self.name} outlived its process")
@@ -166,10 +190,7 @@ class WineHarness(window_test.Harness):
         # it in cmd, so the test does too. (cmd makes X windows of Wine's own, so no count of new
         # windows here: exit code 255 comes only from the check before the window.)
         folder, exe = os.path.split(self.program_path)
-        child = subprocess.Popen([self.wine.loader, "cmd", "/c", f"set 87=N&& {exe}"], cwd=folder,
-                                 env=self.environment(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                 stderr=subprocess.PIPE, start_new_session=True)
-        self.children.append(child)
+        child = self.start(program=["cmd", "/c", f"set 87=N&& {exe}"], cwd=folder)
         code, out, _ = self.finish(child, 20)
         check(code == 255, f"87=N: exit code {code}, expected 255")
         check(out == b"Numeric co-processor required\r\n", f"87=N: standard output {out!r}")
@@ -178,11 +199,11 @@ class WineHarness(window_test.Harness):
         """The .scr with /s: full screen; pointer jitter and the first sight of the pointer leave it
         running, then `ending` ("key" or "move", a real move of the pointer) ends it."""
         saver = os.path.splitext(self.program_path)[0] + ".scr"
+        self.xdotool("mousemove", "800", "600")  # before the start: where the screensaver first sees it
         child = self.start(arguments=["/s"], program=saver)
         window = self.wait_for_window(child)
         check(wait_for(lambda: self.geometry(window)[2:] == FULL_SCREEN, 5),
               f"/s: the window is {self.geometry(window)[2:]}, not the screen's {FULL_SCREEN}")
-        self.xdotool("mousemove", "800", "600")
         time.sleep(0.3)
         self.xdotool("mousemove", "803", "602")  # within the slack
         time.sleep(0.5)
