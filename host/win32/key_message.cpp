@@ -5,13 +5,13 @@ namespace {
 constexpr std::uint32_t kAltHeld = 1u << 29;
 constexpr std::uint32_t kWasDown = 1u << 30;
 
-std::uint8_t scan_code(std::uint32_t key_lparam) { return static_cast<std::uint8_t>(key_lparam >> 16 & 0x7F); }
+std::uint8_t scan_code(std::uint32_t key_lparam) { return static_cast<std::uint8_t>(key_lparam >> 16 & 0xFF); }
 
 }  // namespace
 
 std::uint8_t port_byte_from_key(std::uint32_t key_lparam, KeyTransition transition) {
   const std::uint8_t code = scan_code(key_lparam);
-  if (code == 0) return 0;
+  if (code == 0 || code >= 0x80) return 0;  // no make code: bit 7 is the port's own release flag
   return transition == KeyTransition::kUp ? static_cast<std::uint8_t>(code | 0x80) : code;
 }
 

@@ -10,7 +10,7 @@ enum class KeyTransition { kDown, kUp };
 // The byte the port holds after this key message: the scan code going down (an auto-repeat
 // gives it again), or the code with bit 7 set going up. An extended key gives the byte after
 // its E0 prefix, as on the desktop host (the arrows read like the keypad's). 0 when the message
-// carries no scan code.
+// carries no make code (0, or a byte with bit 7 set, which no key sends).
 std::uint8_t port_byte_from_key(std::uint32_t key_lparam, KeyTransition transition);
 
 // Whether this key-down message toggles full screen: F11, or Enter with Alt held, and not an
