@@ -60,6 +60,23 @@ class Wine:
         env.update(changes)
         return env
 
+    def server_pid(self):
+        """The wineserver of this prefix, which does part of every program's work (each wait, each
+        message), so a program that spins can show its load there rather than in its own process."""
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/comm") as comm:
+                    if not comm.read().startswith("wineserver"):
+                        continue
+                with open(f"/proc/{entry}/environ", "rb") as environ:
+                    if f"WINEPREFIX={self.prefix}".encode() in environ.read().split(b"\0"):
+                        return int(entry)
+            except OSError:
+                continue
+        return None
+
     def close(self):
         subprocess.run(["wineserver", "-k"], env=self.environment(), capture_output=True, timeout=30)
 
@@ -144,9 +161,14 @@ class WineHarness(window_test.Harness):
             self.xdotool("key", key)
         time.sleep(0.3)
         check(child.poll() is None, f"{self.name} stopped after ordinary keys (exit {child.returncode})")
-        cpu = self.cpu_share(child, 3.0)
-        print(f"{self.name}: {cpu:.3f} of one core over 3 s while running under Wine")
-        check(cpu < 0.5, f"{self.name} uses {cpu:.2f} of a core: it does not sleep between frames")
+        server = self.wine.server_pid()
+        check(server is not None, "no wineserver found for the prefix")
+        cpu, server_cpu = self.cpu_shares([child.pid, server], 3.0)
+        print(f"{self.name}: {cpu:.3f} of one core over 3 s while running under Wine, "
+              f"and its wineserver {server_cpu:.3f}")
+        # Sleeping between frames the two read about 0.1; a program that spins reads close to 1.
+        check(cpu + server_cpu < 0.5,
+              f"{self.name} and its wineserver use {cpu + server_cpu:.2f} of a core: it does not sleep between frames")
         second = self.check_picture(child, window, (1280, 960))
         check(second > first, f"the picture did not move on (frame {first}, then {second})")
         self.xdotool("keydown", "Escape")
@@ -217,6 +239,47 @@ class WineHarness(window_test.Harness):
         code, out, _ = self.finish(child, ENDING_SECONDS)
         check(code == 0, f"/s ended by a {ending}: exit code {code}, expected 0")
         check(out == b"", f"/s: standard output {out!r}")
+
+    @staticmethod
+    def cpu_shares(pids, seconds):
+        """Each process's share of one core over `seconds`."""
+        ticks = os.sysconf("SC_CLK_TCK")
+
+        def used(pid):
+            with open(f"/proc/{pid}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+            return (int(fields[11]) + int(fields[12])) / ticks  # utime, stime
+
+        start_cpu, start_wall = [used(pid) for pid in pids], time.monotonic()
+        time.sleep(seconds)
+        wall = time.monotonic() - start_wall
+        return [(used(pid) - before) / wall for pid, before in zip(pids, start_cpu)]
+
+    def settings(self, arguments):
+        """The .scr with no switch or /c: a small box titled with the name, saying there is nothing
+        to set; its OK (Enter) ends the program with 0."""
+        saver = os.path.splitext(self.program_path)[0] + ".scr"
+        child = self.start(arguments=arguments, program=saver)
+        box = self.wait_for_window(child)
+        time.sleep(0.3)
+        check(child.poll() is None, f"settings: ended with {child.returncode} before its box was answered")
+
+        def answered():
+            # A key sent before the box has taken the focus is lost; another one follows.
+            self.xdotool("key", "--window", box, "Return")
+            return child.poll() is not None or time.sleep(0.3)
+        wait_for(answered, 5)
+        code, out, _ = self.finish(child, ENDING_SECONDS)
+        check(code == 0, f"settings: exit code {code} after OK, expected 0")
+        check(out == b"", f"settings: standard output {out!r}")
+
+    def preview(self, preview_parent):
+        """The .scr with /p in a stand-in of the settings' preview window, which checks it draws
+        there until the window goes away and then ends with 0."""
+        saver = "Z:" + (os.path.splitext(self.program_path)[0] + ".scr").replace("/", "\\")
+        child = self.start(arguments=[saver], program=preview_parent)
+        code, out, _ = self.finish(child, 10)
+        check(code == 0, f"/p: {out.decode(errors='replace').strip()} (exit {code})")
 
 
 def exact_frames(wine, frame_writer, bumpshot, scratch):
@@ -309,7 +372,11 @@ def main():
                       (f"{program}: screensaver /s, ended by a key", lambda h=harness: h.screensaver("key"))]
         # What the host does alike for every program, once each.
         cases += [("bumpdiag: Alt+F4", harnesses[1].alt_f4),
-                  ("bumpsoft: screensaver /s, ended by a move", lambda: harnesses[2].screensaver("move"))]
+                  ("bumpsoft: screensaver /s, ended by a move", lambda: harnesses[2].screensaver("move")),
+                  ("bumpxy: screensaver /c, nothing to set", lambda: harnesses[0].settings(["/c"])),
+                  ("bumpdiag: screensaver without a switch, nothing to set", lambda: harnesses[1].settings([])),
+                  ("bumpsoft: screensaver /p in a preview window",
+                   lambda: harnesses[2].preview(os.path.join(bin_folder, "preview_parent.exe")))]
         for title, case in cases:
             case_started = time.monotonic()
             try:
