@@ -19,6 +19,7 @@ import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # the import below would leave a cache in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import window_test  # noqa: E402  the X server, screenshots and frame matching of the Linux window tests
 from window_test import Failure, check, wait_for  # noqa: E402
