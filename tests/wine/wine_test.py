@@ -172,6 +172,7 @@ class WineHarness(window_test.Harness):
               f"{self.name} and its wineserver use {cpu + server_cpu:.2f} of a core: it does not sleep between frames")
         second = self.check_picture(child, window, (1280, 960))
         check(second > first, f"the picture did not move on (frame {first}, then {second})")
+        print(f"{self.name}: frame {second} on screen {time.monotonic() - child.started:.2f} s after the start")
         self.xdotool("keydown", "Escape")
         pressed = time.monotonic()
         code, out, _ = self.finish(child, ENDING_SECONDS)
