@@ -156,7 +156,7 @@ class WineHarness(window_test.Harness):
         window = self.wait_for_window(child)
         started = time.monotonic()
         first = self.check_picture(child, window, (1280, 960))
-        print(f"{self.name}: window with its first picture {started - child.started:.2f} s after the start")
+        print(f"{self.name}: window shown {started - child.started:.2f} s after the start")
         self.focus(window)
         for key in ORDINARY_KEYS:
             self.xdotool("key", key)
