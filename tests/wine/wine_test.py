@@ -182,8 +182,8 @@ class WineHarness(window_test.Harness):
         check(out == b"", f"Esc: standard output {out!r}")
 
     def full_screen_then_closed(self):
-        """Alt+Enter: the borderless full screen, the picture at that second size; F11 back; then the
-        close button's request."""
+        """Alt+Enter: the borderless full screen, the picture at that second size; F11 back; the
+        picture in a wider window; then the close button's request."""
         child = self.start()
         window = self.wait_for_window(child)
         self.focus(window)
@@ -196,6 +196,10 @@ class WineHarness(window_test.Harness):
         check(wait_for(lambda: self.geometry(window)[2:] == (1280, 960), 5),
               f"F11: the window is {self.geometry(window)[2:]} after leaving full screen, not 1280x960")
         check(child.poll() is None, f"{self.name} stopped on the full-screen keys")
+        self.xdotool("windowsize", "--sync", window, "1400", "900")
+        check(wait_for(lambda: self.geometry(window)[2:] == (1400, 900), 5), "the window did not resize")
+        time.sleep(0.2)  # a few frames at the new size: bars beside the picture now
+        self.check_picture(child, window, (1400, 900))
         self.server.ask_to_close(window)
         code, out, _ = self.finish(child, ENDING_SECONDS)
         check(code == 0, f"close request: exit code {code}, expected 0")
@@ -370,7 +374,7 @@ def main():
             harnesses.append(harness)
             cases += [(f"{program}: 87=N: message, exit 255", harness.coprocessor_absent),
                       (f"{program}: picture, ordinary keys, CPU, Esc", harness.picture_keys_cpu_and_esc),
-                      (f"{program}: full screen picture, close request", harness.full_screen_then_closed),
+                      (f"{program}: full screen and resized pictures, close request", harness.full_screen_then_closed),
                       (f"{program}: screensaver /s, ended by a key", lambda h=harness: h.screensaver("key"))]
         # What the host does alike for every program, once each.
         cases += [("bumpdiag: Alt+F4", harnesses[1].alt_f4),
