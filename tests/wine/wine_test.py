@@ -3,9 +3,10 @@
 
 Cross-builds the Windows tree (as `./dev windows` does), makes one Wine prefix in a temporary folder
 and runs everything in an Xvfb of its own: the test-only frame writer's frames held byte for byte
-against bumpshot's, then each program's window (title, picture against bumpshot's frames at two
-sizes, ordinary keys, CPU share, Esc, the close request, Alt+F4, 87=N) and its .scr as a running
-screensaver (jitter of the pointer, a key, a real move).
+against bumpshot's; each program's window (title, picture against bumpshot's frames at its opening
+size, full screen and resized, ordinary keys, CPU share, Esc, the close request, 87=N) and its .scr
+running full screen (pointer jitter, a key); then, once, Alt+F4, the screensaver ended by a real move,
+its settings box and its preview in a stand-in preview window.
 
 usage: wine_test.py SOURCE-DIR BUMPSHOT-BINARY MAKE-ICON-BINARY
 Exit code 0 passed, 1 failed, 77 skipped (no Wine, MinGW-w64 or X server here).
@@ -48,10 +49,10 @@ class Wine:
         result = subprocess.run(["wineboot", "-i"], env=self.environment(), capture_output=True, timeout=120)
         self.boot_seconds = time.monotonic() - started
         check(result.returncode == 0, f"wineboot -i failed: {result.stderr.decode(errors='replace')[-400:]}")
-        # Wine's first program start makes windows of its own, which the 87=N case would count.
-        subprocess.run([self.loader, "cmd", "/c", "exit"], env=self.environment(), capture_output=True,
-                       timeout=60)
-        server.windows_created()
+        # The first program in a new prefix starts Wine's own desktop and services; here, so that no
+        # case pays for it. (No pipes: those processes would inherit and hold them.)
+        subprocess.run([self.loader, "cmd", "/c", "exit"], env=self.environment(), stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
 
     def environment(self, **changes):
         env = {k: v for k, v in os.environ.items()
