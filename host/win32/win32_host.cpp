@@ -13,13 +13,13 @@
 
 #include "core/display_port.h"
 #include "host/palette_dac.h"
-#include "host/sdl/crisp_scale.h"
 #include "host/sdl/frame_pace.h"
 #include "host/sdl/window_layout.h"
 #include "host/system/code_offset.h"
 #include "host/system/quit_signals.h"
 #include "host/win32/key_message.h"
 #include "host/win32/launch.h"
+#include "host/win32/prescaled_scale.h"
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002  // Windows 10 1803 and later
@@ -31,10 +31,11 @@ constexpr wchar_t kWindowClass[] = L"bumpfx_screen";
 
 FrameBuffer screen;
 PaletteDac dac;
-// The palette widened to 8 bits, as the colour table of a 256-colour DIB holds it (RGBQUAD: blue,
-// green, red, 0), which is also the 0x00RRGGBB of the 32-bit picture it is scaled into.
-RGBQUAD colour_table[256];
-std::uint32_t colours[256];
+// The screen as a 256-colour DIB: its colour table is the palette widened to 8 bits.
+struct ScreenDib {
+  BITMAPINFOHEADER header;
+  RGBQUAD colours[256];
+} screen_dib;
 std::uint8_t keyboard_port = 0;
 bool window_closed = false;
 FramePace pace;
@@ -50,13 +51,17 @@ WINDOWPLACEMENT placement_before_full_screen{};
 bool pointer_seen = false;  // the screensaver's first pointer position, against which moves count
 int first_pointer_x = 0, first_pointer_y = 0;
 
-// The picture the window shows: a 32-bit top-down DIB section the size of the client area.
-HDC picture_dc = nullptr;
-HBITMAP picture_bitmap = nullptr;
-HGDIOBJ picture_previous = nullptr;
-std::uint8_t* picture_pixels = nullptr;
-int picture_width = 0, picture_height = 0;
-CrispScaler scaler;
+// 32-bit top-down DIB sections: the picture the window shows, the size of its client area, and
+// the screen enlarged by a whole number, which GDI draws from the screen DIB.
+struct Bitmap32 {
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ previous = nullptr;
+  std::uint8_t* pixels = nullptr;
+  int width = 0, height = 0;
+};
+Bitmap32 picture_bitmap, enlarged_bitmap;
+PrescaledScaler scaler;
 
 // A standard handle worth writing to: one the process was given, or the console of the process
 // that started it (a program of the Windows subsystem gets none of its own).
@@ -89,58 +94,81 @@ void write_bytes(DWORD which, const char* text) {
 
 void reset_palette() {
   reset_dac(dac);
-  std::memset(colour_table, 0, sizeof colour_table);
-  std::memset(colours, 0, sizeof colours);
+  screen_dib = ScreenDib{};
+  screen_dib.header.biSize = sizeof screen_dib.header;
+  screen_dib.header.biWidth = kScreenWidth;
+  screen_dib.header.biHeight = -kScreenHeight;  // top-down: the frame buffer's row order
+  screen_dib.header.biPlanes = 1;
+  screen_dib.header.biBitCount = 8;
+  screen_dib.header.biCompression = BI_RGB;
+  screen_dib.header.biClrUsed = 256;
 }
 
-void release_picture() {
-  if (picture_dc != nullptr) {
-    SelectObject(picture_dc, picture_previous);
-    DeleteDC(picture_dc);
+void release_bitmap(Bitmap32& bitmap) {
+  if (bitmap.dc != nullptr) {
+    SelectObject(bitmap.dc, bitmap.previous);
+    DeleteDC(bitmap.dc);
   }
-  if (picture_bitmap != nullptr) DeleteObject(picture_bitmap);
-  picture_dc = nullptr;
-  picture_bitmap = nullptr;
-  picture_pixels = nullptr;
-  picture_width = picture_height = 0;
+  if (bitmap.bitmap != nullptr) DeleteObject(bitmap.bitmap);
+  bitmap = Bitmap32{};
 }
 
-// A black picture of the client area's size, and the scaler for the letterboxed screen in it.
-bool size_picture(int width, int height) {
-  if (width == picture_width && height == picture_height && picture_pixels != nullptr) return true;
-  release_picture();
+// A black 32-bit bitmap of width x height, or false.
+bool make_bitmap(Bitmap32& bitmap, int width, int height) {
+  release_bitmap(bitmap);
   if (width <= 0 || height <= 0) return false;
   BITMAPINFO format{};
   format.bmiHeader.biSize = sizeof format.bmiHeader;
   format.bmiHeader.biWidth = width;
-  format.bmiHeader.biHeight = -height;  // top-down rows, as crisp_scale writes them
+  format.bmiHeader.biHeight = -height;  // top-down rows, as the scale writes them
   format.bmiHeader.biPlanes = 1;
   format.bmiHeader.biBitCount = 32;
   format.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  picture_bitmap = CreateDIBSection(window_dc, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (picture_bitmap == nullptr) return false;
-  picture_dc = CreateCompatibleDC(window_dc);
-  picture_previous = SelectObject(picture_dc, picture_bitmap);
-  picture_pixels = static_cast<std::uint8_t*>(bits);
-  std::memset(picture_pixels, 0, static_cast<std::size_t>(width) * height * 4);  // the letterbox bars
-  picture_width = width;
-  picture_height = height;
-  const PictureRect picture = letterbox(width, height);
-  prepare_scaler(scaler, picture.width, picture.height);
+  bitmap.bitmap = CreateDIBSection(window_dc, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bitmap.bitmap == nullptr) return false;
+  bitmap.dc = CreateCompatibleDC(window_dc);
+  bitmap.previous = SelectObject(bitmap.dc, bitmap.bitmap);
+  bitmap.pixels = static_cast<std::uint8_t*>(bits);
+  std::memset(bitmap.pixels, 0, static_cast<std::size_t>(width) * height * 4);  // the letterbox bars
+  bitmap.width = width;
+  bitmap.height = height;
   return true;
+}
+
+// The picture of the client area's size, the scaler for the letterboxed screen in it and the
+// enlargement that scaler starts from.
+bool size_picture(int width, int height) {
+  if (width == picture_bitmap.width && height == picture_bitmap.height && picture_bitmap.pixels != nullptr)
+    return true;
+  if (!make_bitmap(picture_bitmap, width, height)) return false;
+  const PictureRect picture = letterbox(width, height);
+  if (picture.width <= 0 || picture.height <= 0) return false;
+  prepare_prescaled_scaler(scaler, picture.width, picture.height);
+  const int enlarged_width = kScreenWidth * scaler.factor, enlarged_height = kScreenHeight * scaler.factor;
+  if (enlarged_bitmap.width == enlarged_width && enlarged_bitmap.pixels != nullptr) return true;
+  if (make_bitmap(enlarged_bitmap, enlarged_width, enlarged_height)) {
+    SetStretchBltMode(enlarged_bitmap.dc, COLORONCOLOR);  // whole pixels, no blending: nearest neighbour
+    return true;
+  }
+  release_bitmap(picture_bitmap);
+  return false;
 }
 
 void draw_picture() {
   RECT client;
   if (window == nullptr || !GetClientRect(window, &client)) return;
   if (!size_picture(client.right, client.bottom)) return;  // minimised: nothing to draw
-  const PictureRect picture = letterbox(picture_width, picture_height);
-  if (picture.width <= 0 || picture.height <= 0) return;
-  std::uint8_t* origin = picture_pixels + (static_cast<std::size_t>(picture.y) * picture_width + picture.x) * 4;
-  crisp_scale(scaler, screen, colours, origin, picture_width * 4);
-  GdiFlush();  // the DIB's bits are complete before GDI copies them
-  BitBlt(window_dc, 0, 0, picture_width, picture_height, picture_dc, 0, 0, SRCCOPY);
+  const PictureRect picture = letterbox(picture_bitmap.width, picture_bitmap.height);
+  StretchDIBits(enlarged_bitmap.dc, 0, 0, enlarged_bitmap.width, enlarged_bitmap.height, 0, 0, kScreenWidth,
+                kScreenHeight, screen, reinterpret_cast<const BITMAPINFO*>(&screen_dib), DIB_RGB_COLORS, SRCCOPY);
+  GdiFlush();  // the enlargement is complete before the processor reads it
+  std::uint8_t* origin =
+      picture_bitmap.pixels + (static_cast<std::size_t>(picture.y) * picture_bitmap.width + picture.x) * 4;
+  scale_prescaled(scaler, reinterpret_cast<const std::uint32_t*>(enlarged_bitmap.pixels), origin,
+                  picture_bitmap.width * 4);
+  GdiFlush();
+  BitBlt(window_dc, 0, 0, picture_bitmap.width, picture_bitmap.height, picture_bitmap.dc, 0, 0, SRCCOPY);
 }
 
 RECT monitor_area(HWND of) {
@@ -371,8 +399,7 @@ void palette_write(std::uint8_t value) {
   const int entry = dac_write(dac, value);
   if (entry < 0) return;  // the entry changes once its blue arrives
   const Colour8 colour = entry_colour(dac, entry);
-  colour_table[entry] = RGBQUAD{colour.blue, colour.green, colour.red, 0};
-  std::memcpy(&colours[entry], &colour_table[entry], sizeof colours[entry]);
+  screen_dib.colours[entry] = RGBQUAD{colour.blue, colour.green, colour.red, 0};
 }
 
 FrameBuffer& frame_buffer() { return screen; }
@@ -384,7 +411,8 @@ void present_frame() {
 }
 
 void set_text_mode() {
-  release_picture();
+  release_bitmap(picture_bitmap);
+  release_bitmap(enlarged_bitmap);
   // The window goes with the process: exit_process follows, and Windows destroys a process's
   // windows as it ends. Destroying it here first would only wait where the window manager is slow
   // to withdraw it (Wine without one waits two seconds).
