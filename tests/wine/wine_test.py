@@ -328,6 +328,9 @@ def only_system_dlls(bin_folder):
                               capture_output=True, text=True, check=True).stdout
         dlls = {line.split()[-1].lower() for line in dump.splitlines() if "DLL Name:" in line}
         check(dlls and dlls <= allowed, f"{program}.exe imports {sorted(dlls - allowed)}, not only system DLLs")
+        with open(os.path.join(bin_folder, program + ".exe"), "rb") as exe, \
+                open(os.path.join(bin_folder, program + ".scr"), "rb") as scr:
+            check(exe.read() == scr.read(), f"{program}.scr is not the same file as {program}.exe")
 
 
 def main():
