@@ -1,6 +1,7 @@
 // Code addresses as offsets from the start of the executable, which do not move with the address
 // space from one run to the next. The hosts' code_offset (core/display_port.h) answers with this;
-// one implementation per platform: posix/ (ELF executables), none/ (no load address, WebAssembly).
+// one implementation per platform: posix/ (ELF executables), windows/ (the module's base address),
+// none/ (no load address, WebAssembly).
 #pragma once
 
 #include <cstdint>

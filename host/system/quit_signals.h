@@ -1,6 +1,7 @@
 // The requests to end a process that come from outside its window (on POSIX, SIGINT and SIGTERM):
 // caught, so that the desktop host ends the effect at its next frame, as Esc does, instead of the
-// process dying mid-frame. One implementation per platform (posix/ now).
+// process dying mid-frame. One implementation per platform: posix/, and windows/ (the console's
+// Ctrl-C, Ctrl-Break and close, through a console control handler).
 #pragma once
 
 // Called by the desktop host before its window shows, so no request can come before the catch.

@@ -1,0 +1,417 @@
+#!/usr/bin/env python3
+"""The Windows programs and screensavers under Wine, the way a Windows user meets them.
+
+Cross-builds the Windows tree (as `./dev windows` does), makes one Wine prefix in a temporary folder
+and runs everything in an Xvfb of its own: the test-only frame writer's frames held byte for byte
+against bumpshot's; each program's window (title, picture against bumpshot's frames at its opening
+size, full screen and resized, ordinary keys, CPU share, Esc, the close request, 87=N) and its .scr
+running full screen (pointer jitter, a key); then, once, Alt+F4, the screensaver ended by a real move,
+its settings box and its preview in a stand-in preview window.
+
+usage: wine_test.py SOURCE-DIR BUMPSHOT-BINARY MAKE-ICON-BINARY
+Exit code 0 passed, 1 failed, 77 skipped (no Wine, MinGW-w64 or X server here).
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.dont_write_bytecode = True  # the import below would leave a cache in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import window_test  # noqa: E402  the X server, screenshots and frame matching of the Linux window tests
+from window_test import Failure, check, wait_for  # noqa: E402
+
+SKIP = 77
+PROGRAMS = ["bumpxy", "bumpdiag", "bumpsoft"]
+EXACT_FRAMES = [0, 1, 3, 7099, 10**6]
+ORDINARY_KEYS = window_test.ORDINARY_KEYS  # ctrl+c and ctrl+Break among them
+FULL_SCREEN = (1600, 1200)  # window_test's Xvfb screen
+ENDING_SECONDS = 2  # from Esc, a close request or the screensaver's end to the process's end, at most
+
+
+def wine_loader():
+    """Debian's 64-bit loader itself: the `wine` wrapper warns about a missing wine32 on every start."""
+    return "/usr/lib/wine/wine64" if os.access("/usr/lib/wine/wine64", os.X_OK) else shutil.which("wine")
+
+
+class Wine:
+    """One prefix, made once, whose wineserver belongs to the test's own X server."""
+
+    def __init__(self, server, scratch):
+        self.server = server
+        self.loader = wine_loader()
+        self.prefix = os.path.join(scratch, "prefix")
+        started = time.monotonic()
+        result = subprocess.run(["wineboot", "-i"], env=self.environment(), capture_output=True, timeout=120)
+        self.boot_seconds = time.monotonic() - started
+        check(result.returncode == 0, f"wineboot -i failed: {result.stderr.decode(errors='replace')[-400:]}")
+        # The first program in a new prefix starts Wine's own desktop and services; here, so that no
+        # case pays for it. (No pipes: those processes would inherit and hold them.)
+        subprocess.run([self.loader, "cmd", "/c", "exit"], env=self.environment(), stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+
+    def environment(self, **changes):
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "87", "LD_PRELOAD") and not k.startswith("WINE")}
+        env.update(DISPLAY=self.server.display, WINEPREFIX=self.prefix, WINEDEBUG="-all",
+                   WINEDLLOVERRIDES="mscoree,mshtml=")  # no offer to install Mono or Gecko
+        env.update(changes)
+        return env
+
+    def server_pid(self):
+        """The wineserver of this prefix, which does part of every program's work (each wait, each
+        message), so a program that spins can show its load there rather than in its own process."""
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/comm") as comm:
+                    if not comm.read().startswith("wineserver"):
+                        continue
+                with open(f"/proc/{entry}/environ", "rb") as environ:
+                    if f"WINEPREFIX={self.prefix}".encode() in environ.read().split(b"\0"):
+                        return int(entry)
+            except OSError:
+                continue
+        return None
+
+    def close(self):
+        subprocess.run(["wineserver", "-k"], env=self.environment(), capture_output=True, timeout=30)
+
+
+class WineHarness(window_test.Harness):
+    """window_test's harness, with the program started through Wine and found by its title alone
+    (Wine's X windows carry no process id)."""
+
+    def __init__(self, program_path, bumpshot, server, scratch, wine):
+        super().__init__(program_path, bumpshot, server, scratch)
+        self.name = os.path.splitext(os.path.basename(program_path))[0]
+        self.wine = wine
+
+    def environment(self, **changes):
+        return self.wine.environment(**changes)
+
+    def titled_windows(self, visible=False):
+        listed = self.xdotool("search", *(["--onlyvisible"] if visible else []), "--name", f"^{self.name}$")
+        return set((listed or "").split())
+
+    def start(self, env=None, arguments=(), program=None, cwd=None):
+        earlier = self.titled_windows()
+        # Files, not pipes: processes Wine starts on the side (its desktop, services) inherit the
+        # standard handles and would hold a pipe open well after the program has ended.
+        out = tempfile.TemporaryFile(dir=self.scratch)
+        err = tempfile.TemporaryFile(dir=self.scratch)
+        command = [self.wine.loader, *(program if isinstance(program, list) else [program or self.program_path]),
+                   *arguments]
+        child = subprocess.Popen(command, env=env or self.environment(), cwd=cwd, stdin=subprocess.DEVNULL,
+                                 stdout=out, stderr=err, start_new_session=True)
+        child.out, child.err = out, err
+        child.started = time.monotonic()
+        child.earlier_windows = earlier
+        self.children.append(child)
+        return child
+
+    def finish(self, child, seconds):
+        """Exit code, standard output and error of `child`, which must end within `seconds`."""
+        try:
+            child.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{self.name} still running {seconds} s later")
+        return child.returncode, self.output(child.out), self.output(child.err)
+
+    @staticmethod
+    def output(file):
+        file.seek(0)
+        return file.read()
+
+    def wait_for_window(self, child):
+        def found():
+            if child.poll() is not None:
+                raise Failure(f"{self.name} ended (exit {child.returncode}) before its window appeared: "
+                              f"{self.output(child.err).decode(errors='replace').strip()[-400:]}")
+            # Only a new window: one of a case before may still be on its way out.
+            new = self.titled_windows(visible=True) - child.earlier_windows
+            return sorted(new)[0] if new else None
+        window = wait_for(found, 20)
+        check(window, f"no window titled {self.name} within 20 s")
+        return window
+
+    def stop_all(self):
+        super().stop_all()
+        # A killed loader (or cmd) can leave its Windows process behind; a window of this name
+        # would then be taken for the next case's.
+        def gone():
+            return not self.titled_windows()
+        if not wait_for(gone, 3):
+            self.wine.close()
+            check(wait_for(gone, 10), f"a window titled {self.name} outlived its process")
+
+    # ---- the cases ----
+
+    def picture_keys_cpu_and_esc(self):
+        child = self.start()
+        window = self.wait_for_window(child)
+        started = time.monotonic()
+        first = self.check_picture(child, window, (1280, 960))
+        print(f"{self.name}: window shown {started - child.started:.2f} s after the start")
+        self.focus(window)
+        for key in ORDINARY_KEYS:
+            self.xdotool("key", key)
+        time.sleep(0.3)
+        check(child.poll() is None, f"{self.name} stopped after ordinary keys (exit {child.returncode})")
+        server = self.wine.server_pid()
+        check(server is not None, "no wineserver found for the prefix")
+        cpu, server_cpu = self.cpu_shares([child.pid, server], 3.0)
+        print(f"{self.name}: {cpu:.3f} of one core over 3 s while running under Wine, "
+              f"and its wineserver {server_cpu:.3f}")
+        # Sleeping between frames the two read about 0.1; a program that spins reads close to 1.
+        check(cpu + server_cpu < 0.5,
+              f"{self.name} and its wineserver use {cpu + server_cpu:.2f} of a core: it does not sleep between frames")
+        second = self.check_picture(child, window, (1280, 960))
+        check(second > first, f"the picture did not move on (frame {first}, then {second})")
+        print(f"{self.name}: frame {second} on screen {time.monotonic() - child.started:.2f} s after the start")
+        self.xdotool("keydown", "Escape")
+        pressed = time.monotonic()
+        code, out, _ = self.finish(child, ENDING_SECONDS)
+        print(f"{self.name}: ended {time.monotonic() - pressed:.2f} s after Esc went down")
+        self.xdotool("keyup", "Escape")
+        check(code == 0, f"Esc: exit code {code}, expected 0")
+        check(out == b"", f"Esc: standard output {out!r}")
+
+    def full_screen_then_closed(self):
+        """Alt+Enter: the borderless full screen, the picture at that second size; F11 back; the
+        picture in a wider window; then the close button's request."""
+        child = self.start()
+        window = self.wait_for_window(child)
+        self.focus(window)
+        self.xdotool("key", "alt+Return")
+        check(wait_for(lambda: self.geometry(window)[2:] == FULL_SCREEN, 5),
+              f"Alt+Enter: the window is {self.geometry(window)[2:]}, not the screen's {FULL_SCREEN}")
+        time.sleep(0.2)  # a few frames at the new size
+        self.check_picture(child, window, FULL_SCREEN)
+        self.xdotool("key", "F11")
+        check(wait_for(lambda: self.geometry(window)[2:] == (1280, 960), 5),
+              f"F11: the window is {self.geometry(window)[2:]} after leaving full screen, not 1280x960")
+        check(child.poll() is None, f"{self.name} stopped on the full-screen keys")
+        self.xdotool("windowsize", "--sync", window, "1400", "900")
+        check(wait_for(lambda: self.geometry(window)[2:] == (1400, 900), 5), "the window did not resize")
+        time.sleep(0.2)  # a few frames at the new size: bars beside the picture now
+        self.check_picture(child, window, (1400, 900))
+        self.server.ask_to_close(window)
+        code, out, _ = self.finish(child, ENDING_SECONDS)
+        check(code == 0, f"close request: exit code {code}, expected 0")
+        check(out == b"", f"close request: standard output {out!r}")
+
+    def alt_f4(self):
+        child = self.start()
+        window = self.wait_for_window(child)
+        self.focus(window)
+        self.xdotool("key", "alt+F4")
+        code, _, _ = self.finish(child, ENDING_SECONDS)
+        check(code == 0, f"Alt+F4: exit code {code}, expected 0")
+
+    def coprocessor_absent(self):
+        # Wine passes no variable whose name starts with a digit on from Linux; a Windows user sets
+        # it in cmd, so the test does too. (cmd makes X windows of Wine's own, so no count of new
+        # windows here: exit code 255 comes only from the check before the window.)
+        folder, exe = os.path.split(self.program_path)
+        child = self.start(program=["cmd", "/c", f"set 87=N&& {exe}"], cwd=folder)
+        code, out, _ = self.finish(child, 20)
+        check(code == 255, f"87=N: exit code {code}, expected 255")
+        check(out == b"Numeric co-processor required\r\n", f"87=N: standard output {out!r}")
+
+    def screensaver(self, ending):
+        """The .scr with /s: full screen; pointer jitter and the first sight of the pointer leave it
+        running, then `ending` ("key" or "move", a real move of the pointer) ends it."""
+        saver = os.path.splitext(self.program_path)[0] + ".scr"
+        self.xdotool("mousemove", "800", "600")  # before the start: where the screensaver first sees it
+        child = self.start(arguments=["/s"], program=saver)
+        window = self.wait_for_window(child)
+        check(wait_for(lambda: self.geometry(window)[2:] == FULL_SCREEN, 5),
+              f"/s: the window is {self.geometry(window)[2:]}, not the screen's {FULL_SCREEN}")
+        time.sleep(0.3)
+        self.xdotool("mousemove", "803", "602")  # within the slack
+        time.sleep(0.5)
+        check(child.poll() is None, f"/s ended on {child.returncode} at a jitter of the pointer")
+        if ending == "key":
+            self.check_picture(child, window, FULL_SCREEN)
+            self.xdotool("windowfocus", "--sync", window)
+            self.xdotool("key", "a")
+        else:
+            self.xdotool("mousemove", "900", "700")
+        code, out, _ = self.finish(child, ENDING_SECONDS)
+        check(code == 0, f"/s ended by a {ending}: exit code {code}, expected 0")
+        check(out == b"", f"/s: standard output {out!r}")
+
+    @staticmethod
+    def cpu_shares(pids, seconds):
+        """Each process's share of one core over `seconds`."""
+        ticks = os.sysconf("SC_CLK_TCK")
+
+        def used(pid):
+            with open(f"/proc/{pid}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+            return (int(fields[11]) + int(fields[12])) / ticks  # utime, stime
+
+        start_cpu, start_wall = [used(pid) for pid in pids], time.monotonic()
+        time.sleep(seconds)
+        wall = time.monotonic() - start_wall
+        return [(used(pid) - before) / wall for pid, before in zip(pids, start_cpu)]
+
+    def settings(self, arguments):
+        """The .scr with no switch or /c: a small box titled with the name, saying there is nothing
+        to set; its OK (Enter) ends the program with 0."""
+        saver = os.path.splitext(self.program_path)[0] + ".scr"
+        child = self.start(arguments=arguments, program=saver)
+        box = self.wait_for_window(child)
+        time.sleep(0.3)
+        check(child.poll() is None, f"settings: ended with {child.returncode} before its box was answered")
+
+        def answered():
+            # A key sent before the box has taken the focus is lost; another one follows.
+            self.xdotool("key", "--window", box, "Return")
+            return child.poll() is not None or time.sleep(0.3)
+        wait_for(answered, 5)
+        code, out, _ = self.finish(child, ENDING_SECONDS)
+        check(code == 0, f"settings: exit code {code} after OK, expected 0")
+        check(out == b"", f"settings: standard output {out!r}")
+
+    def preview(self, preview_parent):
+        """The .scr with /p in a stand-in of the settings' preview window, which checks it draws
+        there until the window goes away and then ends with 0."""
+        saver = "Z:" + (os.path.splitext(self.program_path)[0] + ".scr").replace("/", "\\")
+        child = self.start(arguments=[saver], program=preview_parent)
+        code, out, _ = self.finish(child, 10)
+        check(code == 0, f"/p: {out.decode(errors='replace').strip()} (exit {code})")
+
+
+def exact_frames(wine, frame_writer, bumpshot, scratch):
+    """The frame writer's PGMs under Wine against bumpshot's on Linux, byte for byte."""
+    folder = os.path.join(scratch, "frames")
+    os.makedirs(folder)
+    for program in PROGRAMS:
+        result = subprocess.run([wine.loader, frame_writer, program, "Z:" + folder.replace("/", "\\"),
+                                 *map(str, EXACT_FRAMES)], env=wine.environment(), capture_output=True,
+                                timeout=120)
+        check(result.returncode == 0, f"frame_writer {program}: exit {result.returncode}: "
+                                      f"{result.stderr.decode(errors='replace')[-400:]}")
+        for number in EXACT_FRAMES:
+            linux = os.path.join(folder, f"linux-{program}-{number}.pgm")
+            subprocess.run([bumpshot, program, str(number), linux], check=True, timeout=60)
+            with open(linux, "rb") as expected, open(os.path.join(folder, f"{program}-{number}.pgm"), "rb") as got:
+                expected_bytes, got_bytes = expected.read(), got.read()
+            differing = sum(a != b for a, b in zip(expected_bytes, got_bytes))
+            check(len(got_bytes) == len(expected_bytes) and differing == 0,
+                  f"{program} frame {number} under Wine differs from bumpshot's: {len(got_bytes)} bytes "
+                  f"against {len(expected_bytes)}, {differing} differing")
+
+
+def build_windows_tree(source, bumpshot, make_icon):
+    """The Windows tree as `./dev windows` configures it; returns its bin folder."""
+    configure = ["cmake", "--preset", "windows", f"-DBUMPFX_ICON_BUMPSHOT={bumpshot}",
+                 f"-DBUMPFX_ICON_MAKE_ICON={make_icon}"]
+    for command in (configure, ["cmake", "--build", "--preset", "windows", "-j", str(min(os.cpu_count(), 6))]):
+        result = subprocess.run(command, cwd=source, capture_output=True, text=True, timeout=900)
+        if result.returncode != 0:
+            raise Failure(f"{' '.join(command)} failed:\n{result.stdout[-2000:]}{result.stderr[-2000:]}")
+    return os.path.join(source, "build-windows", "bin")
+
+
+def only_system_dlls(bin_folder):
+    allowed = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll", "winmm.dll"}
+    for program in PROGRAMS:
+        dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", os.path.join(bin_folder, program + ".exe")],
+                              capture_output=True, text=True, check=True).stdout
+        dlls = {line.split()[-1].lower() for line in dump.splitlines() if "DLL Name:" in line}
+        check(dlls and dlls <= allowed, f"{program}.exe imports {sorted(dlls - allowed)}, not only system DLLs")
+        with open(os.path.join(bin_folder, program + ".exe"), "rb") as exe, \
+                open(os.path.join(bin_folder, program + ".scr"), "rb") as scr:
+            check(exe.read() == scr.read(), f"{program}.scr is not the same file as {program}.exe")
+
+
+def main():
+    if len(sys.argv) != 4:
+        print(__doc__, file=sys.stderr)
+        return 2
+    source, bumpshot, make_icon = sys.argv[1:]
+    missing = [tool for tool in ("wineboot", "wineserver", "x86_64-w64-mingw32-g++-posix", "Xvfb")
+               if shutil.which(tool) is None]
+    if missing or wine_loader() is None:
+        print(f"SKIP: {', '.join(missing) or 'wine'} not installed (./dev test installs wine, wine64, "
+              "g++-mingw-w64-x86-64-posix and xvfb), so the Windows programs cannot be built or run")
+        return SKIP
+    for tool in ("xdotool", "import", "convert", "x86_64-w64-mingw32-objdump"):
+        if shutil.which(tool) is None:
+            print(f"FAIL: {tool} is not installed (./dev installs it)", file=sys.stderr)
+            return 1
+    signal.signal(signal.SIGALRM, lambda *_: (_ for _ in ()).throw(Failure("the test took over 400 s")))
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    signal.alarm(400)
+    started = time.monotonic()
+    try:
+        bin_folder = build_windows_tree(source, bumpshot, make_icon)
+        only_system_dlls(bin_folder)
+    except Failure as error:
+        print(f"FAIL: {error}")
+        return 1
+    print(f"the Windows tree built in {time.monotonic() - started:.1f} s")
+    try:
+        server = window_test.XServer()
+    except (RuntimeError, OSError) as error:
+        print(f"SKIP: no X server to run Wine in: {error}")
+        return SKIP
+    scratch = tempfile.mkdtemp(prefix="bumpfx-wine-")
+    wine = None
+    failed, passed = 0, 0
+    harnesses = []
+    try:
+        wine = Wine(server, scratch)
+        print(f"Wine prefix made in {wine.boot_seconds:.1f} s")
+        cases = [("frames 0, 1, 3, 7099 and 10^6 equal bumpshot's",
+                  lambda: exact_frames(wine, os.path.join(bin_folder, "frame_writer.exe"), bumpshot, scratch))]
+        for program in PROGRAMS:
+            harness = WineHarness(os.path.join(bin_folder, program + ".exe"), bumpshot, server, scratch, wine)
+            harnesses.append(harness)
+            cases += [(f"{program}: 87=N: message, exit 255", harness.coprocessor_absent),
+                      (f"{program}: picture, ordinary keys, CPU, Esc", harness.picture_keys_cpu_and_esc),
+                      (f"{program}: full screen and resized pictures, close request", harness.full_screen_then_closed),
+                      (f"{program}: screensaver /s, ended by a key", lambda h=harness: h.screensaver("key"))]
+        # What the host does alike for every program, once each.
+        cases += [("bumpdiag: Alt+F4", harnesses[1].alt_f4),
+                  ("bumpsoft: screensaver /s, ended by a move", lambda: harnesses[2].screensaver("move")),
+                  ("bumpxy: screensaver /c, nothing to set", lambda: harnesses[0].settings(["/c"])),
+                  ("bumpdiag: screensaver without a switch, nothing to set", lambda: harnesses[1].settings([])),
+                  ("bumpsoft: screensaver /p in a preview window",
+                   lambda: harnesses[2].preview(os.path.join(bin_folder, "preview_parent.exe")))]
+        for title, case in cases:
+            case_started = time.monotonic()
+            try:
+                case()
+                passed += 1
+                print(f"ok   {title} ({time.monotonic() - case_started:.1f} s)")
+            except Exception as error:  # a broken case is reported and the others still run
+                failed += 1
+                print(f"FAIL {title}: {error}")
+            finally:
+                for harness in harnesses:
+                    harness.stop_all()
+    except Failure as error:
+        failed += 1
+        print(f"FAIL: {error}")
+    finally:
+        for harness in harnesses:
+            harness.stop_all()
+        if wine is not None:
+            wine.close()
+        server.close()
+        shutil.rmtree(scratch, ignore_errors=True)
+    print(f"{passed} passed, {failed} failed, {time.monotonic() - started:.1f} s in all")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
