@@ -86,4 +86,44 @@ TEST(CrispScale, WholeFactorWidthsCopyColumnsWithoutMixing) {
   }
 }
 
+TEST(CrispScale, TheStreamingScaleWritesTheSameBytesAndNothingOutsideThePicture) {
+  static Fixture fixture;
+  // Sizes with whole and broken factors, rows that start on every alignment (a pitch that is not
+  // a multiple of 16, an origin off by a pixel or by a byte), and the same scaler run twice.
+  const struct {
+    int width, height, pitch_padding, origin_offset;
+  } cases[] = {{1280, 960, 0, 0},   {1920, 1440, 0, 0}, {1000, 750, 12, 4}, {640, 480, 4, 8},
+               {266, 200, 0, 12},   {1402, 1051, 8, 1}, {321, 240, 3, 3},  {2880, 2160, 0, 4},
+               {1, 1, 0, 0},        {5, 3, 0, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " padding " << c.pitch_padding
+                                    << " offset " << c.origin_offset);
+    const int pitch = c.width * 4 + c.pitch_padding;
+    const std::size_t bytes = static_cast<std::size_t>(pitch) * c.height + c.origin_offset;
+    CrispScaler plain, streaming;
+    prepare_scaler(plain, c.width, c.height);
+    prepare_scaler(streaming, c.width, c.height);
+    std::vector<std::uint8_t> expected(bytes, 0xA5), actual(bytes, 0xA5);
+    crisp_scale(plain, fixture.screen, fixture.colours, expected.data() + c.origin_offset, pitch);
+    for (int run = 0; run < 2; ++run) {
+      crisp_scale_streaming(streaming, fixture.screen, fixture.colours, actual.data() + c.origin_offset, pitch);
+      ASSERT_TRUE(actual == expected) << "run " << run;
+    }
+  }
+}
+
+TEST(CrispScale, TheStreamingScaleFollowsANewScreenAndPalette) {
+  Fixture fixture;
+  CrispScaler plain, streaming;
+  prepare_scaler(plain, 1000, 750);
+  prepare_scaler(streaming, 1000, 750);
+  std::vector<std::uint8_t> expected(1000 * 750 * 4), actual(1000 * 750 * 4);
+  crisp_scale_streaming(streaming, fixture.screen, fixture.colours, actual.data(), 4000);
+  fixture.screen[kScreenPixels - 1] ^= 0x55;  // the last pixel only: a kept row would miss it
+  fixture.colours[fixture.screen[0]] = 0x12345678u;
+  crisp_scale(plain, fixture.screen, fixture.colours, expected.data(), 4000);
+  crisp_scale_streaming(streaming, fixture.screen, fixture.colours, actual.data(), 4000);
+  EXPECT_TRUE(actual == expected);
+}
+
 }  // namespace

@@ -3,13 +3,16 @@
 // frame clock that holds the effects to the VGA mode's refresh rate. Linked into bumpxy, bumpdiag
 // and bumpsoft in place of the memory host.
 #include <SDL.h>
-#include <SDL_opengl.h>
+#include <SDL_syswm.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
+
+#include <sys/stat.h>
 
 #include "core/display_port.h"
 #include "host/palette_dac.h"
@@ -31,14 +34,21 @@ bool window_closed = false;
 FramePace pace;
 
 SDL_Window* window = nullptr;
-// With a graphics processor behind the window the picture is scaled in textures; otherwise the
-// processor scales it straight into the window's surface and there is no renderer.
+// The processor scales the picture straight into the window's surface and there is no renderer;
+// textures only where the window has no surface or the user names a renderer (SDL_RENDER_DRIVER).
 SDL_Renderer* renderer = nullptr;
 SDL_Texture* indexed_screen = nullptr;  // the screen through the colour table, 320x200
 SDL_Texture* prescaled = nullptr;       // the screen enlarged by a whole factor, pixels kept square
 int prescaled_factor = 0;
 int max_texture_width = 0;  // 0: the renderer names no limit
 CrispScaler scaler;
+// Where the window's pixels are not four 8-bit channels: the picture is scaled here, in
+// ARGB8888, and SDL converts it into the window's format (16-bit, 10-bit or palette displays).
+SDL_Surface* staging = nullptr;
+
+// Quit requests are caught from before main: a SIGTERM in the first milliseconds ends the effect
+// as Esc does instead of killing it.
+const bool quit_signals_caught = (catch_quit_signals(), true);
 
 [[noreturn]] __attribute__((format(printf, 2, 3))) void fail_to_open(const char* program, const char* reason,
                                                                      ...) {
@@ -99,9 +109,21 @@ void present_in_textures() {
   SDL_RenderPresent(renderer);
 }
 
+// The picture through the ARGB8888 staging surface, converted by SDL into the window's pixels.
+void present_through_staging(SDL_Surface* surface, const PictureRect& picture) {
+  if (staging == nullptr || staging->w != picture.width || staging->h != picture.height) {
+    if (staging != nullptr) SDL_FreeSurface(staging);
+    staging = SDL_CreateRGBSurfaceWithFormat(0, picture.width, picture.height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (staging == nullptr) return;
+  }
+  crisp_scale(scaler, screen, colours, static_cast<std::uint8_t*>(staging->pixels), staging->pitch);
+  SDL_Rect target{picture.x, picture.y, picture.width, picture.height};
+  SDL_BlitSurface(staging, nullptr, surface, &target);
+}
+
 void present_in_surface() {
   SDL_Surface* surface = SDL_GetWindowSurface(window);
-  if (surface == nullptr || surface->format->format != colour_format->format) return;
+  if (surface == nullptr) return;
   const PictureRect picture = letterbox(surface->w, surface->h);
   if (picture.width != scaler.width || picture.height != scaler.height)
     prepare_scaler(scaler, picture.width, picture.height);
@@ -109,10 +131,13 @@ void present_in_surface() {
   const SDL_Rect bar_rects[2] = {{bars.first.x, bars.first.y, bars.first.width, bars.first.height},
                                  {bars.second.x, bars.second.y, bars.second.width, bars.second.height}};
   SDL_FillRects(surface, bar_rects, 2, SDL_MapRGB(surface->format, 0, 0, 0));
-  if (SDL_LockSurface(surface) != 0) return;
-  auto* origin = static_cast<std::uint8_t*>(surface->pixels) + picture.y * surface->pitch + picture.x * 4;
-  crisp_scale(scaler, screen, colours, origin, surface->pitch);
-  SDL_UnlockSurface(surface);
+  if (surface->format->format != colour_format->format) {
+    present_through_staging(surface, picture);
+  } else if (SDL_LockSurface(surface) == 0) {
+    auto* origin = static_cast<std::uint8_t*>(surface->pixels) + picture.y * surface->pitch + picture.x * 4;
+    crisp_scale_streaming(scaler, screen, colours, origin, surface->pitch);
+    SDL_UnlockSurface(surface);
+  }
   SDL_UpdateWindowSurface(window);
 }
 
@@ -142,21 +167,6 @@ void take_events() {
   }
 }
 
-// A software OpenGL (llvmpipe, softpipe, swrast: what a virtual X server offers) spends more of
-// the processor on the two texture passes than the processor path spends on the whole picture.
-bool has_graphics_processor(SDL_Renderer* candidate) {
-  SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(candidate, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE)) return false;
-  if (std::strncmp(info.name, "opengl", 6) != 0) return true;
-  using GetString = const GLubyte* (*)(GLenum);
-  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-  const GLubyte* name = get_string != nullptr ? get_string(GL_RENDERER) : nullptr;
-  if (name == nullptr) return false;
-  const char* text = reinterpret_cast<const char*>(name);
-  return std::strstr(text, "llvmpipe") == nullptr && std::strstr(text, "softpipe") == nullptr &&
-         std::strstr(text, "Software Rasterizer") == nullptr;
-}
-
 bool open_textures() {
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer, &info) == 0) max_texture_width = info.max_texture_width;
@@ -177,53 +187,103 @@ void close_presenter() {
   renderer = nullptr;
   prescaled_factor = 0;
   scaler = CrispScaler{};
+  if (staging != nullptr) SDL_FreeSurface(staging);
+  staging = nullptr;
   if (colour_format != nullptr) SDL_FreeFormat(colour_format);
   colour_format = nullptr;
 }
 
-// Textures where a graphics processor draws them, else the window's own surface.
-void open_presenter(const char* program) {
-  renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-  if (renderer != nullptr && has_graphics_processor(renderer) && open_textures()) {
-    colour_format = SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888);
-    return;
-  }
-  close_presenter();
-  const SDL_Surface* surface = SDL_GetWindowSurface(window);
-  if (surface == nullptr) fail_to_open(program, "the window has no surface (%s)", SDL_GetError());
-  if (!has_four_byte_channels(surface->format->format))
-    fail_to_open(program, "the window's pixels (%s) are not four 8-bit channels",
-                 SDL_GetPixelFormatName(surface->format->format));
-  colour_format = SDL_AllocFormat(surface->format->format);
+// A renderer the user asked for by name (SDL_RENDER_DRIVER, as a variable or a hint), other than
+// the software one, which draws into the same window surface the processor path does.
+bool renderer_requested() {
+  const char* name = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  return name != nullptr && *name != '\0' && SDL_strcasecmp(name, "software") != 0;
 }
 
-// Opens the SDL video subsystem or ends the process naming the reason.
-void start_video(const char* program) {
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");        // SIGINT and SIGTERM are handled below, like Esc
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // the window surface is the processor path
+bool open_renderer() {
+  renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  if (renderer != nullptr && open_textures()) {
+    colour_format = SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888);
+    return true;
+  }
+  close_presenter();
+  return false;
+}
+
+// The window's own surface, drawn by the processor at the cost of writing each pixel once: no
+// OpenGL context is made to be thrown away, and a software OpenGL would cost more than this path.
+// Textures where the user names a renderer, or where the video driver gives windows no surface.
+void open_presenter(const char* program) {
+  if (renderer_requested() && open_renderer()) return;
+  const SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (surface != nullptr) {
+    const Uint32 format = surface->format->format;
+    colour_format = SDL_AllocFormat(has_four_byte_channels(format) ? format : Uint32{SDL_PIXELFORMAT_ARGB8888});
+    return;
+  }
+  const std::string no_surface = SDL_GetError();
+  if (!open_renderer())
+    fail_to_open(program, "the window has neither a surface (%s) nor a renderer (%s)", no_surface.c_str(),
+                 SDL_GetError());
+}
+
+// Ends the process naming why nothing can be shown: the driver asked for, or the display.
+[[noreturn]] void fail_to_show(const char* program) {
   const char* requested = std::getenv("SDL_VIDEODRIVER");
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  // Without WAYLAND_DISPLAY a Wayland probe can only fail, and its client library says so on
-  // standard error; leaving it out keeps a failure to the one line below.
-  if (requested == nullptr && wayland == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,KMSDRM");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0 && requested != nullptr)
-    fail_to_open(program, "the video driver \"%s\" cannot start (%s)", requested, SDL_GetError());
-  const char* driver = SDL_GetCurrentVideoDriver();  // null when SDL_Init failed
-  const bool shows_nothing =
-      driver == nullptr || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0;
-  if (!shows_nothing) return;
-  if (requested != nullptr) fail_to_open(program, "the video driver \"%s\" shows nothing", driver);
+  if (requested != nullptr)
+    fail_to_open(program, "the video driver \"%s\" shows nothing", SDL_GetCurrentVideoDriver());
   if (display == nullptr && wayland == nullptr)
     fail_to_open(program, "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
   fail_to_open(program, "the display cannot be opened (DISPLAY=%s, WAYLAND_DISPLAY=%s)",
                display != nullptr ? display : "unset", wayland != nullptr ? wayland : "unset");
 }
 
+// Without a session bus, the first D-Bus call (SDL's screen-saver and input-method helpers) would
+// start one with dbus-launch, and it would outlive the program. The bus address is settled here,
+// for this process only: the standard per-user socket where there is one, else no bus.
+void settle_session_bus() {
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) return;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && *runtime != '\0') {
+    const std::string socket = std::string(runtime) + "/bus";
+    struct stat status;
+    if (stat(socket.c_str(), &status) == 0 && S_ISSOCK(status.st_mode)) {
+      setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 0);
+      return;
+    }
+  }
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+}
+
+// Opens the SDL video subsystem or ends the process naming the reason.
+void start_video(const char* program) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");        // SIGINT and SIGTERM are handled below, like Esc
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // the window surface is the processor path
+  settle_session_bus();
+  const char* requested = std::getenv("SDL_VIDEODRIVER");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  // Without WAYLAND_DISPLAY a Wayland probe can only fail, and its client library says so on
+  // standard error; leaving it out keeps a failure to the one line below.
+  if (requested == nullptr && wayland == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,KMSDRM");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0 && requested != nullptr)
+    fail_to_open(program, "the video driver \"%s\" cannot start (%s)", requested, SDL_GetError());
+  if (SDL_GetCurrentVideoDriver() == nullptr) fail_to_show(program);  // SDL_Init failed
+}
+
+// A window that no window system holds (dummy, offscreen, evdev and whatever comes next) is
+// never seen: such a driver is refused by what it is, not by its name.
+void require_shown_window(const char* program) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem != SDL_SYSWM_UNKNOWN) return;
+  fail_to_show(program);
+}
+
 }  // namespace
 
 void set_graphics_mode(const char* program_name) {
-  catch_quit_signals();  // before the window shows, so no quit request can kill the process
   start_video(program_name);
   SDL_Rect usable{0, 0, 1280, 960};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
@@ -231,6 +291,7 @@ void set_graphics_mode(const char* program_name) {
   window = SDL_CreateWindow(program_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                             size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window == nullptr) fail_to_open(program_name, "%s", SDL_GetError());
+  require_shown_window(program_name);
   open_presenter(program_name);
   SDL_StopTextInput();  // key events only; no text composition
   std::memset(screen, 0, sizeof screen);
