@@ -20,6 +20,7 @@
 #include "host/sdl/frame_pace.h"
 #include "host/sdl/scan_codes.h"
 #include "host/sdl/window_layout.h"
+#include "host/sdl/x11_visual.h"
 #include "host/system/code_offset.h"
 #include "host/system/quit_signals.h"
 
@@ -210,12 +211,30 @@ bool open_renderer() {
   return false;
 }
 
+// Opens the window again, as it was, on a TrueColor visual of its display, where the default
+// visual gives it no surface (8-bit palettes, 10-bit channels); false if there is none to try.
+bool reopen_on_true_colour_visual() {
+  const unsigned long visual = true_colour_visual(window);
+  if (visual == 0 || SDL_GetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID) != nullptr) return false;
+  SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(visual).c_str());
+  const std::string title = SDL_GetWindowTitle(window);
+  int x, y, width, height;
+  SDL_GetWindowPosition(window, &x, &y);
+  SDL_GetWindowSize(window, &width, &height);
+  const Uint32 flags = SDL_GetWindowFlags(window) & (SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  SDL_DestroyWindow(window);
+  window = SDL_CreateWindow(title.c_str(), x, y, width, height, flags);
+  return window != nullptr;
+}
+
 // The window's own surface, drawn by the processor at the cost of writing each pixel once: no
 // OpenGL context is made to be thrown away, and a software OpenGL would cost more than this path.
 // Textures where the user names a renderer, or where the video driver gives windows no surface.
 void open_presenter(const char* program) {
   if (renderer_requested() && open_renderer()) return;
   const SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (surface == nullptr && reopen_on_true_colour_visual()) surface = SDL_GetWindowSurface(window);
+  if (window == nullptr) fail_to_open(program, "%s", SDL_GetError());
   if (surface != nullptr) {
     const Uint32 format = surface->format->format;
     colour_format = SDL_AllocFormat(has_four_byte_channels(format) ? format : Uint32{SDL_PIXELFORMAT_ARGB8888});
