@@ -56,7 +56,7 @@ void prepare_scaler(CrispScaler& scaler, int width, int height) {
   scaler.edge_columns.clear();
   for (int x = 0; x < width; ++x)
     if (scaler.columns[x].weight != 0) scaler.edge_columns.push_back(x);
-  scaler.wide_rows.assign(static_cast<std::size_t>(width) * kScreenHeight, 0);
+  scaler.wide_rows.clear();  // crisp_scale sizes it at its first run; the streaming scale needs none
   scaler.column_runs.clear();
   for (int x = 0; x < width; ++x) {
     const auto screen_column = static_cast<std::uint16_t>(scaler.columns[x].first);
@@ -74,6 +74,7 @@ void prepare_scaler(CrispScaler& scaler, int width, int height) {
 void crisp_scale(CrispScaler& scaler, const FrameBuffer& screen, const std::uint32_t (&colours)[256],
                  std::uint8_t* pixels, int pitch) {
   const int width = scaler.width;
+  scaler.wide_rows.resize(static_cast<std::size_t>(width) * kScreenHeight);
   for (int y = 0; y < kScreenHeight; ++y) {
     const std::uint8_t* source = screen + y * kScreenWidth;
     std::uint32_t* wide = scaler.wide_rows.data() + static_cast<std::size_t>(y) * width;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <chrono>
 #include <thread>
 
 #include <sys/stat.h>
@@ -35,6 +36,11 @@ bool window_closed = false;
 FramePace pace;
 
 SDL_Window* window = nullptr;
+// The window maps at the first present, so the first picture anyone sees is frame 0.
+bool window_shown = false;
+// With BUMPFX_REPORT_FIRST_FRAME set, the steady clock's reading when frame 0 is on screen goes to
+// standard error, for the start-up benchmark.
+bool report_first_frame = false;
 // The processor scales the picture straight into the window's surface and there is no renderer;
 // textures only where the window has no surface or the user names a renderer (SDL_RENDER_DRIVER).
 SDL_Renderer* renderer = nullptr;
@@ -221,7 +227,8 @@ bool reopen_on_true_colour_visual() {
   int x, y, width, height;
   SDL_GetWindowPosition(window, &x, &y);
   SDL_GetWindowSize(window, &width, &height);
-  const Uint32 flags = SDL_GetWindowFlags(window) & (SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  const Uint32 flags =
+      SDL_GetWindowFlags(window) & (SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   SDL_DestroyWindow(window);
   window = SDL_CreateWindow(title.c_str(), x, y, width, height, flags);
   return window != nullptr;
@@ -308,7 +315,7 @@ void set_graphics_mode(const char* program_name) {
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
   const PictureRect size = opening_size(usable.w, usable.h);
   window = SDL_CreateWindow(program_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                            size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                            size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (window == nullptr) fail_to_open(program_name, "%s", SDL_GetError());
   require_shown_window(program_name);
   open_presenter(program_name);
@@ -316,6 +323,8 @@ void set_graphics_mode(const char* program_name) {
   std::memset(screen, 0, sizeof screen);
   reset_palette();
   keyboard_port = 0;
+  window_shown = false;
+  report_first_frame = std::getenv("BUMPFX_REPORT_FIRST_FRAME") != nullptr;
   start_pace(pace, HostClock::now());
 }
 
@@ -331,11 +340,22 @@ void palette_write(std::uint8_t value) {
 FrameBuffer& frame_buffer() { return screen; }
 
 void present_frame() {
-  std::this_thread::sleep_until(next_frame_deadline(pace, HostClock::now()));
+  if (window_shown) {
+    std::this_thread::sleep_until(next_frame_deadline(pace, HostClock::now()));
+  } else {  // frame 0 goes out at once, and the frame clock starts from it
+    SDL_ShowWindow(window);
+    window_shown = true;
+    start_pace(pace, HostClock::now());
+  }
   if (renderer != nullptr) {
     present_in_textures();
   } else {
     present_in_surface();
+  }
+  if (report_first_frame) {
+    report_first_frame = false;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    std::fprintf(stderr, "frame 0 presented at %.6f s on the steady clock\n", seconds);
   }
   take_events();
 }
