@@ -4,7 +4,9 @@
 Real key presses go in through xdotool, real screenshots come out through ImageMagick's import,
 and the pictures are compared with the frames bumpshot draws off-screen. Checks the title and the
 4:3 picture, the colours, the keys that must not stop the program, Esc, the close request,
-SIGTERM and SIGINT, the failures at start, and that the program sleeps between frames.
+SIGTERM and SIGINT (caught from the start, an inherited ignored one left ignored), the failures at
+start, displays of other depths, a 500 MB address-space limit, and that the program sleeps between
+frames.
 
 usage: window_test.py PROGRAM-BINARY BUMPSHOT-BINARY
 Exit code 0 passed, 1 failed, 77 skipped (no X server can be started here).
@@ -12,6 +14,7 @@ Exit code 0 passed, 1 failed, 77 skipped (no X server can be started here).
 
 import ctypes
 import os
+import resource
 import shutil
 import signal
 import subprocess
@@ -23,6 +26,10 @@ SKIP = 77
 SCREEN_W, SCREEN_H = 320, 200
 REFRESH_HZ = 70.086
 XVFB_SCREEN = "1600x1200x24"
+# Displays whose pixels are not four 8-bit channels (16 bits as many VNC sessions are, 10-bit
+# channels), and how far each 8-bit channel of their screenshots may be from bumpshot's frames.
+OTHER_DEPTHS = [("1600x1200x16", 8), ("1600x1200x30", 2)]
+ADDRESS_SPACE_LIMIT = 500_000 * 1024  # `ulimit -v 500000`
 ORDINARY_KEYS = ["a", "z", "1", "space", "Return", "Tab", "BackSpace", "F1", "Up", "Left",
                  "shift+x", "alt+x", "ctrl+c", "ctrl+Break", "Pause"]
 
@@ -49,10 +56,10 @@ def wait_for(condition, seconds, step=0.05):
 class XServer:
     """A private Xvfb on a free display number, and a little Xlib for what xdotool cannot do."""
 
-    def __init__(self):
+    def __init__(self, screen=XVFB_SCREEN):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", XVFB_SCREEN, "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp"],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             start_new_session=True)
         os.close(write_end)
@@ -159,10 +166,10 @@ class Harness:
                 env[key] = value
         return env
 
-    def start(self, env=None):
+    def start(self, env=None, preexec_fn=None):
         child = subprocess.Popen([self.program_path], env=env or self.environment(),
                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                 start_new_session=True)
+                                 start_new_session=True, preexec_fn=preexec_fn)
         child.started = time.monotonic()
         self.children.append(child)
         return child
@@ -277,24 +284,40 @@ class Harness:
                 bars += line[wx * 3:(wx + ww) * 3]
         return bytes(screen), bytes(bars)
 
-    def matching_frame(self, screen, last):
+    def matching_frame(self, screen, last, tolerance=0):
         """The captured frame that the screen equals, row for row; the frame number moves on while
-        the screenshot is taken, so every frame up to `last` is a candidate."""
+        the screenshot is taken, so every frame up to `last` is a candidate. With a `tolerance`
+        (displays with fewer or more bits a channel) the frames whose rows agree best in their
+        high bits are candidates, and one must be within `tolerance` of the screen everywhere."""
         row_bytes = SCREEN_W * 3
-        shown_rows = [screen[y * row_bytes:(y + 1) * row_bytes] for y in range(SCREEN_H)]
-        best, best_rows = None, -1
-        for number, frame in enumerate(self.captured_frames(last)):
+        coarse = bytes((value >> 4) for value in range(256)) if tolerance else None
+        shown = screen.translate(coarse) if tolerance else screen
+        shown_rows = [shown[y * row_bytes:(y + 1) * row_bytes] for y in range(SCREEN_H)]
+        ranked = []
+        for number, frame in enumerate(self.captured_frames(last)[:last + 1]):
+            frame = frame.translate(coarse) if tolerance else frame
             equal = sum(shown_rows[y] == frame[y * row_bytes:(y + 1) * row_bytes] for y in range(SCREEN_H))
-            if equal > best_rows:
-                best, best_rows = number, equal
+            ranked.append((equal, number))
+        ranked.sort(reverse=True)
         lit = sum(1 for i in range(0, len(screen), 3) if screen[i:i + 3] != b"\0\0\0")
         check(lit > SCREEN_W * SCREEN_H // 20, f"the picture is blank ({lit} lit pixels)")
-        check(best_rows == SCREEN_H,
-              f"no frame of {self.name} up to {last} matches the window; the closest, frame {best}, "
-              f"matches {best_rows} of {SCREEN_H} rows")
-        return best
+        if not tolerance:
+            best_rows, best = ranked[0]
+            check(best_rows == SCREEN_H,
+                  f"no frame of {self.name} up to {last} matches the window; the closest, frame {best}, "
+                  f"matches {best_rows} of {SCREEN_H} rows")
+            return best
+        nearest = []
+        for _, number in ranked[:4]:
+            frame = self.frames[number]
+            farthest = max(abs(a - b) for a, b in zip(screen, frame))
+            if farthest <= tolerance:
+                return number
+            nearest.append(f"frame {number}: {farthest}")
+        raise Failure(f"no frame of {self.name} up to {last} is within {tolerance} of the window on every "
+                      f"channel; the farthest channel of the likeliest: {', '.join(nearest)}")
 
-    def check_picture(self, child, window, expected_size):
+    def check_picture(self, child, window, expected_size, tolerance=0):
         box = self.geometry(window)
         check(box[2:] == expected_size, f"window is {box[2]}x{box[3]}, expected {expected_size}")
         # The window may show before its first frame does; a blank picture gets three seconds.
@@ -306,7 +329,7 @@ class Harness:
             if screen.count(0) < len(screen) or time.monotonic() > give_up:
                 break
         check(bars.count(0) == len(bars), "the letterbox bars are not black")
-        return self.matching_frame(screen, last)
+        return self.matching_frame(screen, last, tolerance)
 
     # ---- the cases ----
 
@@ -385,6 +408,71 @@ class Harness:
         check(code == 0, f"{signal.Signals(number).name}: exit code {code}, expected 0")
         check(out == b"" and err == b"", f"{signal.Signals(number).name}: output {out!r} {err!r}")
 
+    @staticmethod
+    def caught_signals(child):
+        with open(f"/proc/{child.pid}/status") as status:
+            for line in status:
+                if line.startswith("SigCgt:"):
+                    return int(line.split()[1], 16)
+        return 0
+
+    def signalled_at_start(self):
+        """SIGTERM as soon as the program catches it, which is before it opens its window: the
+        effect still ends as Esc ends it."""
+        self.server.windows_created()
+        child = self.start()
+        term = 1 << (signal.SIGTERM - 1)
+        caught = wait_for(lambda: child.poll() is None and self.caught_signals(child) & term, 5, step=0.001)
+        check(caught, "SIGTERM is not caught within 5 s of the start")
+        check(self.server.windows_created() == 0, "SIGTERM was caught only after the window was created")
+        child.send_signal(signal.SIGTERM)
+        code, out, err = self.finish(child, 5)
+        check(code == 0, f"early SIGTERM: exit code {code}, expected 0")
+        check(out == b"" and err == b"", f"early SIGTERM: output {out!r} {err!r}")
+
+    def ignored_signal_stays_ignored(self):
+        """A shell without job control starts background programs with SIGINT ignored; the
+        program keeps it so, and still ends on SIGTERM."""
+        child = self.start(preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_IGN))
+        self.wait_for_window(child)
+        check(not self.caught_signals(child) & (1 << (signal.SIGINT - 1)), "the ignored SIGINT is caught")
+        child.send_signal(signal.SIGINT)
+        time.sleep(0.3)
+        check(child.poll() is None, f"an ignored SIGINT ended {self.name} (exit {child.returncode})")
+        child.send_signal(signal.SIGTERM)
+        code, out, err = self.finish(child, 2)
+        check(code == 0, f"SIGTERM after an ignored SIGINT: exit code {code}, expected 0")
+        check(out == b"" and err == b"", f"SIGTERM after an ignored SIGINT: output {out!r} {err!r}")
+
+    def picture_then_esc(self, child, tolerance=0):
+        window = self.wait_for_window(child)
+        self.check_picture(child, window, (1280, 960), tolerance)
+        self.focus(window)
+        self.xdotool("keydown", "Escape")
+        code, out, err = self.finish(child, 2)
+        self.xdotool("keyup", "Escape")
+        check(code == 0, f"Esc: exit code {code}, expected 0")
+        check(out == b"" and err == b"", f"Esc: output {out!r} {err!r}")
+
+    def address_space_limited(self):
+        """`ulimit -v 500000`: the window and its picture need a small part of it."""
+        limit = (ADDRESS_SPACE_LIMIT, ADDRESS_SPACE_LIMIT)
+        self.picture_then_esc(self.start(preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, limit)))
+
+    def other_depths(self):
+        """The picture on displays whose pixels are not four 8-bit channels, each its own Xvfb."""
+        ours = self.server
+        for screen, tolerance in OTHER_DEPTHS:
+            self.server = XServer(screen)
+            try:
+                self.picture_then_esc(self.start(), tolerance)
+            except Failure as failure:
+                raise Failure(f"{screen}: {failure}")
+            finally:
+                self.stop_all()
+                self.server.close()
+                self.server = ours
+
 
 def main():
     if len(sys.argv) != 3:
@@ -414,7 +502,11 @@ def main():
              ("picture, ordinary keys, CPU, Esc", harness.keys_cpu_and_esc),
              ("resized picture, close request", harness.resized_then_closed),
              ("SIGTERM", lambda: harness.signalled(signal.SIGTERM)),
-             ("SIGINT", lambda: harness.signalled(signal.SIGINT))]
+             ("SIGINT", lambda: harness.signalled(signal.SIGINT)),
+             ("SIGTERM before the window", harness.signalled_at_start),
+             ("inherited ignored SIGINT stays ignored", harness.ignored_signal_stays_ignored),
+             ("address space limited to 500 MB", harness.address_space_limited),
+             ("displays of depth 16 and 30", harness.other_depths)]
     failed = 0
     try:
         for title, case in cases:
