@@ -5,12 +5,12 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <chrono>
 #include <thread>
 
 #include <sys/stat.h>
@@ -50,7 +50,7 @@ int prescaled_factor = 0;
 int max_texture_width = 0;  // 0: the renderer names no limit
 CrispScaler scaler;
 // Where the window's pixels are not four 8-bit channels: the picture is scaled here, in
-// ARGB8888, and SDL converts it into the window's format (16-bit, 10-bit or palette displays).
+// ARGB8888, and SDL converts it into the window's format (a 16-bit display, say).
 SDL_Surface* staging = nullptr;
 
 // Quit requests are caught from before main: a SIGTERM in the first milliseconds ends the effect
@@ -218,7 +218,7 @@ bool open_renderer() {
 }
 
 // Opens the window again, as it was, on a TrueColor visual of its display, where the default
-// visual gives it no surface (8-bit palettes, 10-bit channels); false if there is none to try.
+// visual gives it no surface (10 bits a channel); false if there is none to try.
 bool reopen_on_true_colour_visual() {
   const unsigned long visual = true_colour_visual(window);
   if (visual == 0 || SDL_GetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID) != nullptr) return false;

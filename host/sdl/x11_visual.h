@@ -1,6 +1,6 @@
-// The X visual for a window the processor can draw into. Some X displays (an 8-bit palette, or
-// 10 bits a channel) give a window on their default visual no surface SDL can describe, while
-// offering TrueColor visuals beside it; sdl_host.cpp then opens its window on one of those.
+// The X visual for a window the processor can draw into. Some X displays (10 bits a channel)
+// give a window on their default visual no surface SDL can describe, while offering TrueColor
+// visuals with 8-bit channels beside it; sdl_host.cpp then opens its window on one of those.
 #pragma once
 
 #include <SDL.h>
