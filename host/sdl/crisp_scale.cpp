@@ -102,12 +102,32 @@ void crisp_scale(CrispScaler& scaler, const FrameBuffer& screen, const std::uint
 
 namespace {
 
+// A row of a picture exactly `Factor` times the screen's width: every pixel repeated, with a
+// repeat count the compiler knows, so the repeats become a few vector stores.
+template <int Factor>
+void spread_whole(const std::uint32_t* converted, std::uint32_t* wide) {
+  for (int x = 0; x < kScreenWidth; ++x) {
+    const std::uint32_t pixel = converted[x];
+    for (int k = 0; k < Factor; ++k) wide[x * Factor + k] = pixel;
+  }
+}
+
 // Screen row `y` scaled to the picture's width, as crisp_scale's wide rows hold it: each screen
 // pixel through the colour table once, then spread over its columns, the edge columns mixed.
 void scale_screen_row(const CrispScaler& scaler, const std::uint8_t* source, const std::uint32_t (&colours)[256],
                       std::uint32_t* wide) {
   std::uint32_t converted[kScreenWidth];
   for (int x = 0; x < kScreenWidth; ++x) converted[x] = colours[source[x]];
+  // The default window (1280 wide) and other whole multiples have no edge columns.
+  switch (scaler.width) {
+    case 2 * kScreenWidth: return spread_whole<2>(converted, wide);
+    case 3 * kScreenWidth: return spread_whole<3>(converted, wide);
+    case 4 * kScreenWidth: return spread_whole<4>(converted, wide);
+    case 5 * kScreenWidth: return spread_whole<5>(converted, wide);
+    case 6 * kScreenWidth: return spread_whole<6>(converted, wide);
+    case 8 * kScreenWidth: return spread_whole<8>(converted, wide);
+    default: break;
+  }
   // Four pixels at a time, the last store of a run running over into the next run (or the row's
   // padding), which the next run's own stores then cover.
   for (const CrispScaler::ColumnRun& run : scaler.column_runs) {
