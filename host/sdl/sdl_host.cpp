@@ -10,16 +10,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
-
-#include <sys/stat.h>
 
 #include "core/display_port.h"
 #include "host/palette_dac.h"
 #include "host/sdl/crisp_scale.h"
 #include "host/sdl/frame_pace.h"
 #include "host/sdl/scan_codes.h"
+#include "host/sdl/session_bus.h"
 #include "host/sdl/window_layout.h"
 #include "host/sdl/x11_visual.h"
 #include "host/system/code_offset.h"
@@ -266,21 +266,11 @@ void open_presenter(const char* program) {
                display != nullptr ? display : "unset", wayland != nullptr ? wayland : "unset");
 }
 
-// Without a session bus, the first D-Bus call (SDL's screen-saver and input-method helpers) would
-// start one with dbus-launch, and it would outlive the program. The bus address is settled here,
-// for this process only: the standard per-user socket where there is one, else no bus.
+// For this process only: no bus daemon started on its behalf outlives it.
 void settle_session_bus() {
-  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) return;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime != nullptr && *runtime != '\0') {
-    const std::string socket = std::string(runtime) + "/bus";
-    struct stat status;
-    if (stat(socket.c_str(), &status) == 0 && S_ISSOCK(status.st_mode)) {
-      setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 0);
-      return;
-    }
-  }
-  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+  const std::optional<std::string> address =
+      session_bus_address(std::getenv("DBUS_SESSION_BUS_ADDRESS"), std::getenv("XDG_RUNTIME_DIR"));
+  if (address) setenv("DBUS_SESSION_BUS_ADDRESS", address->c_str(), 0);
 }
 
 // Opens the SDL video subsystem or ends the process naming the reason.

@@ -287,35 +287,32 @@ class Harness:
     def matching_frame(self, screen, last, tolerance=0):
         """The captured frame that the screen equals, row for row; the frame number moves on while
         the screenshot is taken, so every frame up to `last` is a candidate. With a `tolerance`
-        (displays with fewer or more bits a channel) the frames whose rows agree best in their
-        high bits are candidates, and one must be within `tolerance` of the screen everywhere."""
+        (displays with fewer or more bits a channel) every channel of the frame must be within
+        `tolerance` of the screen instead; the newest candidates are tried first."""
         row_bytes = SCREEN_W * 3
-        coarse = bytes((value >> 4) for value in range(256)) if tolerance else None
-        shown = screen.translate(coarse) if tolerance else screen
-        shown_rows = [shown[y * row_bytes:(y + 1) * row_bytes] for y in range(SCREEN_H)]
-        ranked = []
-        for number, frame in enumerate(self.captured_frames(last)[:last + 1]):
-            frame = frame.translate(coarse) if tolerance else frame
-            equal = sum(shown_rows[y] == frame[y * row_bytes:(y + 1) * row_bytes] for y in range(SCREEN_H))
-            ranked.append((equal, number))
-        ranked.sort(reverse=True)
+        shown_rows = [screen[y * row_bytes:(y + 1) * row_bytes] for y in range(SCREEN_H)]
         lit = sum(1 for i in range(0, len(screen), 3) if screen[i:i + 3] != b"\0\0\0")
         check(lit > SCREEN_W * SCREEN_H // 20, f"the picture is blank ({lit} lit pixels)")
-        if not tolerance:
-            best_rows, best = ranked[0]
-            check(best_rows == SCREEN_H,
-                  f"no frame of {self.name} up to {last} matches the window; the closest, frame {best}, "
-                  f"matches {best_rows} of {SCREEN_H} rows")
-            return best
-        nearest = []
-        for _, number in ranked[:4]:
-            frame = self.frames[number]
-            farthest = max(abs(a - b) for a, b in zip(screen, frame))
-            if farthest <= tolerance:
-                return number
-            nearest.append(f"frame {number}: {farthest}")
-        raise Failure(f"no frame of {self.name} up to {last} is within {tolerance} of the window on every "
-                      f"channel; the farthest channel of the likeliest: {', '.join(nearest)}")
+        frames = self.captured_frames(last)[:last + 1]
+        if tolerance:
+            def close(shown, row):
+                return shown == row or not any(abs(a - b) > tolerance for a, b in zip(shown, row))
+
+            for number in range(len(frames) - 1, -1, -1):
+                frame = frames[number]
+                if all(close(shown_rows[y], frame[y * row_bytes:(y + 1) * row_bytes]) for y in range(SCREEN_H)):
+                    return number
+            raise Failure(f"no frame of {self.name} up to {last} is within {tolerance} of the window on every "
+                          f"channel")
+        best, best_rows = None, -1
+        for number, frame in enumerate(frames):
+            equal = sum(shown_rows[y] == frame[y * row_bytes:(y + 1) * row_bytes] for y in range(SCREEN_H))
+            if equal > best_rows:
+                best, best_rows = number, equal
+        check(best_rows == SCREEN_H,
+              f"no frame of {self.name} up to {last} matches the window; the closest, frame {best}, "
+              f"matches {best_rows} of {SCREEN_H} rows")
+        return best
 
     def check_picture(self, child, window, expected_size, tolerance=0):
         box = self.geometry(window)
