@@ -21,6 +21,7 @@
 #include "host/sdl/scan_codes.h"
 #include "host/sdl/session_bus.h"
 #include "host/sdl/window_layout.h"
+#include "host/sdl/x11_indexed.h"
 #include "host/sdl/x11_visual.h"
 #include "host/system/code_offset.h"
 #include "host/system/quit_signals.h"
@@ -52,6 +53,8 @@ CrispScaler scaler;
 // Where the window's pixels are not four 8-bit channels: the picture is scaled here, in
 // ARGB8888, and SDL converts it into the window's format (a 16-bit display, say).
 SDL_Surface* staging = nullptr;
+// On an 8-bit palette display, which SDL gives no surface: the palette is the window's colormap.
+X11Indexed* indexed = nullptr;
 
 // Quit requests are caught from before main: a SIGTERM in the first milliseconds ends the effect
 // as Esc does instead of killing it.
@@ -71,6 +74,8 @@ const bool quit_signals_caught = (catch_quit_signals(), true);
 void reset_palette() {
   reset_dac(dac);
   for (std::uint32_t& colour : colours) colour = SDL_MapRGB(colour_format, 0, 0, 0);
+  if (indexed != nullptr)
+    for (int entry = 0; entry < 256; ++entry) x11_indexed_colour(indexed, entry, Colour8{0, 0, 0});
 }
 
 // The processor scale mixes pixels byte by byte: four 8-bit channels, whatever their order.
@@ -196,6 +201,8 @@ void close_presenter() {
   scaler = CrispScaler{};
   if (staging != nullptr) SDL_FreeSurface(staging);
   staging = nullptr;
+  close_x11_indexed(indexed);
+  indexed = nullptr;
   if (colour_format != nullptr) SDL_FreeFormat(colour_format);
   colour_format = nullptr;
 }
@@ -217,11 +224,11 @@ bool open_renderer() {
   return false;
 }
 
-// Opens the window again, as it was, on a TrueColor visual of its display, where the default
-// visual gives it no surface (10 bits a channel); false if there is none to try.
-bool reopen_on_true_colour_visual() {
-  const unsigned long visual = true_colour_visual(window);
-  if (visual == 0 || SDL_GetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID) != nullptr) return false;
+// Opens the window again, as it was, on X visual `visual` (0: none to try, false). Not where the
+// user chose the visual.
+bool reopen_on_visual(unsigned long visual) {
+  static const bool visual_chosen_by_user = SDL_GetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID) != nullptr;
+  if (visual == 0 || visual_chosen_by_user) return false;
   SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(visual).c_str());
   const std::string title = SDL_GetWindowTitle(window);
   int x, y, width, height;
@@ -240,8 +247,18 @@ bool reopen_on_true_colour_visual() {
 void open_presenter(const char* program) {
   if (renderer_requested() && open_renderer()) return;
   const SDL_Surface* surface = SDL_GetWindowSurface(window);
-  if (surface == nullptr && reopen_on_true_colour_visual()) surface = SDL_GetWindowSurface(window);
+  // Where the visual SDL picked gives no surface: 8-bit channels on another visual, else the
+  // palette as the colormap of a window on a palette visual.
+  if (surface == nullptr && reopen_on_visual(true_colour_visual(window))) surface = SDL_GetWindowSurface(window);
   if (window == nullptr) fail_to_open(program, "%s", SDL_GetError());
+  if (surface == nullptr && (indexed = open_x11_indexed(window)) == nullptr &&
+      reopen_on_visual(palette_visual(window)))
+    indexed = open_x11_indexed(window);
+  if (window == nullptr) fail_to_open(program, "%s", SDL_GetError());
+  if (indexed != nullptr) {
+    colour_format = SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888);
+    return;
+  }
   if (surface != nullptr) {
     const Uint32 format = surface->format->format;
     colour_format = SDL_AllocFormat(has_four_byte_channels(format) ? format : Uint32{SDL_PIXELFORMAT_ARGB8888});
@@ -325,6 +342,7 @@ void palette_write(std::uint8_t value) {
   if (entry < 0) return;  // the entry changes once its blue arrives
   const Colour8 colour = entry_colour(dac, entry);
   colours[entry] = SDL_MapRGB(colour_format, colour.red, colour.green, colour.blue);
+  if (indexed != nullptr) x11_indexed_colour(indexed, entry, colour);
 }
 
 FrameBuffer& frame_buffer() { return screen; }
@@ -337,7 +355,11 @@ void present_frame() {
     window_shown = true;
     start_pace(pace, HostClock::now());
   }
-  if (renderer != nullptr) {
+  if (indexed != nullptr) {
+    int width, height;
+    SDL_GetWindowSizeInPixels(window, &width, &height);
+    x11_indexed_present(indexed, screen, width, height);
+  } else if (renderer != nullptr) {
     present_in_textures();
   } else {
     present_in_surface();

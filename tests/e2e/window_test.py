@@ -27,8 +27,10 @@ SCREEN_W, SCREEN_H = 320, 200
 REFRESH_HZ = 70.086
 XVFB_SCREEN = "1600x1200x24"
 # Displays whose pixels are not four 8-bit channels (16 bits as many VNC sessions are, 10-bit
-# channels), and how far each 8-bit channel of their screenshots may be from bumpshot's frames.
-OTHER_DEPTHS = [("1600x1200x16", 8), ("1600x1200x30", 2)]
+# channels, an 8-bit palette), how far each 8-bit channel of their screenshots may be from
+# bumpshot's frames, and whether the screenshot is of the window alone: on the palette display the
+# window has a colormap of its own, which a screenshot of the root would not apply.
+OTHER_DEPTHS = [("1600x1200x16", 8, False), ("1600x1200x30", 2, False), ("1600x1200x8", 2, True)]
 ADDRESS_SPACE_LIMIT = 500_000 * 1024  # `ulimit -v 500000`
 ORDINARY_KEYS = ["a", "z", "1", "space", "Return", "Tab", "BackSpace", "F1", "Up", "Left",
                  "shift+x", "alt+x", "ctrl+c", "ctrl+Break", "Pause"]
@@ -216,9 +218,9 @@ class Harness:
         self.xdotool("mousemove", "--window", window, "5", "5")
         self.xdotool("windowfocus", "--sync", window)
 
-    def screenshot(self):
+    def screenshot(self, window="root"):
         path = os.path.join(self.scratch, "root.ppm")
-        subprocess.run(["import", "-window", "root", "-depth", "8", f"ppm:{path}"], env=self.environment(),
+        subprocess.run(["import", "-window", window, "-depth", "8", f"ppm:{path}"], env=self.environment(),
                        check=True, timeout=20, capture_output=True)
         with open(path, "rb") as image:
             data = image.read()
@@ -298,12 +300,16 @@ class Harness:
             def close(shown, row):
                 return shown == row or not any(abs(a - b) > tolerance for a, b in zip(shown, row))
 
+            best, best_rows = None, -1
             for number in range(len(frames) - 1, -1, -1):
                 frame = frames[number]
-                if all(close(shown_rows[y], frame[y * row_bytes:(y + 1) * row_bytes]) for y in range(SCREEN_H)):
+                rows = sum(close(shown_rows[y], frame[y * row_bytes:(y + 1) * row_bytes]) for y in range(SCREEN_H))
+                if rows == SCREEN_H:
                     return number
+                if rows > best_rows:
+                    best, best_rows = number, rows
             raise Failure(f"no frame of {self.name} up to {last} is within {tolerance} of the window on every "
-                          f"channel")
+                          f"channel; the closest, frame {best}, is within it on {best_rows} of {SCREEN_H} rows")
         best, best_rows = None, -1
         for number, frame in enumerate(frames):
             equal = sum(shown_rows[y] == frame[y * row_bytes:(y + 1) * row_bytes] for y in range(SCREEN_H))
@@ -314,13 +320,15 @@ class Harness:
               f"matches {best_rows} of {SCREEN_H} rows")
         return best
 
-    def check_picture(self, child, window, expected_size, tolerance=0):
+    def check_picture(self, child, window, expected_size, tolerance=0, window_shot=False):
         box = self.geometry(window)
         check(box[2:] == expected_size, f"window is {box[2]}x{box[3]}, expected {expected_size}")
+        if window_shot:
+            box = (0, 0) + box[2:]
         # The window may show before its first frame does; a blank picture gets three seconds.
         give_up = time.monotonic() + 3
         while True:
-            shot = self.screenshot()
+            shot = self.screenshot(window if window_shot else "root")
             last = int((time.monotonic() - child.started) * REFRESH_HZ) + 5
             screen, bars = self.picture(shot, box)
             if screen.count(0) < len(screen) or time.monotonic() > give_up:
@@ -441,9 +449,9 @@ class Harness:
         check(code == 0, f"SIGTERM after an ignored SIGINT: exit code {code}, expected 0")
         check(out == b"" and err == b"", f"SIGTERM after an ignored SIGINT: output {out!r} {err!r}")
 
-    def picture_then_esc(self, child, tolerance=0):
+    def picture_then_esc(self, child, tolerance=0, window_shot=False):
         window = self.wait_for_window(child)
-        self.check_picture(child, window, (1280, 960), tolerance)
+        self.check_picture(child, window, (1280, 960), tolerance, window_shot)
         self.focus(window)
         self.xdotool("keydown", "Escape")
         code, out, err = self.finish(child, 2)
@@ -459,10 +467,10 @@ class Harness:
     def other_depths(self):
         """The picture on displays whose pixels are not four 8-bit channels, each its own Xvfb."""
         ours = self.server
-        for screen, tolerance in OTHER_DEPTHS:
+        for screen, tolerance, window_shot in OTHER_DEPTHS:
             self.server = XServer(screen)
             try:
-                self.picture_then_esc(self.start(), tolerance)
+                self.picture_then_esc(self.start(), tolerance, window_shot)
             except Failure as failure:
                 raise Failure(f"{screen}: {failure}")
             finally:
@@ -503,7 +511,7 @@ def main():
              ("SIGTERM before the window", harness.signalled_at_start),
              ("inherited ignored SIGINT stays ignored", harness.ignored_signal_stays_ignored),
              ("address space limited to 500 MB", harness.address_space_limited),
-             ("displays of depth 16 and 30", harness.other_depths)]
+             ("displays of depth 16, 30 and 8", harness.other_depths)]
     failed = 0
     try:
         for title, case in cases:
