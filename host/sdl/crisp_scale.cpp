@@ -226,10 +226,12 @@ void stream_mix_row(std::uint8_t* out, const std::uint32_t* first, const std::ui
 }  // namespace
 
 void crisp_scale_streaming(CrispScaler& scaler, const FrameBuffer& screen, const std::uint32_t (&colours)[256],
-                           std::uint8_t* pixels, int pitch) {
+                           std::uint8_t* pixels, int pitch, const bool* unchanged_rows) {
   scaler.row_pair_holds[0] = scaler.row_pair_holds[1] = -1;  // the screen and colours are new
   for (int y = 0; y < scaler.height; ++y) {
     const ScaleTap tap = scaler.rows[y];
+    if (unchanged_rows != nullptr && unchanged_rows[tap.first] && (tap.weight == 0 || unchanged_rows[tap.second]))
+      continue;
     std::uint8_t* out = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
     const std::uint32_t* first = scaled_row(scaler, screen, colours, tap.first);
     if (tap.weight == 0) {

@@ -47,6 +47,8 @@ void crisp_scale(CrispScaler& scaler, const FrameBuffer& screen, const std::uint
                  std::uint8_t* pixels, int pitch);
 
 // The same picture as crisp_scale, byte for byte, written once: for pictures that go straight to
-// the window's memory, which nothing reads back.
+// the window's memory, which nothing reads back. Where `unchanged_rows` is given, the picture
+// rows drawn only from screen rows it marks (unchanged since the picture the memory already
+// holds, with the same colours) are left as they are.
 void crisp_scale_streaming(CrispScaler& scaler, const FrameBuffer& screen, const std::uint32_t (&colours)[256],
-                           std::uint8_t* pixels, int pitch);
+                           std::uint8_t* pixels, int pitch, const bool* unchanged_rows = nullptr);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -124,6 +125,46 @@ TEST(CrispScale, TheStreamingScaleFollowsANewScreenAndPalette) {
   crisp_scale(plain, fixture.screen, fixture.colours, expected.data(), 4000);
   crisp_scale_streaming(streaming, fixture.screen, fixture.colours, actual.data(), 4000);
   EXPECT_TRUE(actual == expected);
+}
+
+TEST(CrispScale, TheStreamingScaleRedrawsExactlyTheRowsOfChangedScreenRows) {
+  // A picture drawn once, then the screen changes in some rows: with those rows marked changed
+  // the picture in memory becomes the new one, and rows drawn only from unchanged screen rows
+  // are not written at all (a mark over them would show).
+  const struct {
+    int width, height;
+    std::vector<int> changed;
+  } cases[] = {{1280, 960, {0}}, {1280, 960, {199}}, {1000, 750, {57, 58, 120}}, {266, 200, {}},
+               {1402, 1051, {3, 100, 101, 102, 198}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    Fixture before, after;
+    bool unchanged[kScreenHeight];
+    std::fill(unchanged, unchanged + kScreenHeight, true);
+    for (const int row : c.changed) {
+      for (int x = 0; x < kScreenWidth; ++x) after.screen[row * kScreenWidth + x] ^= 0x5A;
+      unchanged[row] = false;
+    }
+    const int pitch = c.width * 4;
+    CrispScaler plain, streaming;
+    prepare_scaler(plain, c.width, c.height);
+    prepare_scaler(streaming, c.width, c.height);
+    std::vector<std::uint8_t> expected(static_cast<std::size_t>(pitch) * c.height), actual(expected.size());
+    crisp_scale(plain, after.screen, after.colours, expected.data(), pitch);
+    crisp_scale_streaming(streaming, before.screen, before.colours, actual.data(), pitch);
+    crisp_scale_streaming(streaming, after.screen, after.colours, actual.data(), pitch, unchanged);
+    EXPECT_TRUE(actual == expected);
+    // Unwritten rows keep whatever the memory held: a marked row stays marked.
+    std::vector<std::uint8_t> marked(expected.size(), 0xEE);
+    crisp_scale_streaming(streaming, after.screen, after.colours, marked.data(), pitch, unchanged);
+    for (int y = 0; y < c.height; ++y) {
+      const ScaleTap tap = streaming.rows[y];
+      const bool redrawn = !unchanged[tap.first] || (tap.weight != 0 && !unchanged[tap.second]);
+      const std::uint8_t* row = marked.data() + static_cast<std::size_t>(y) * pitch;
+      const bool written = !std::all_of(row, row + pitch, [](std::uint8_t b) { return b == 0xEE; });
+      EXPECT_EQ(written, redrawn) << "picture row " << y;
+    }
+  }
 }
 
 }  // namespace

@@ -56,6 +56,23 @@ SDL_Surface* staging = nullptr;
 // On an 8-bit palette display, which SDL gives no surface: the palette is the window's colormap.
 X11Indexed* indexed = nullptr;
 
+// What the window's surface memory holds from the last present, so that picture rows whose
+// screen rows have not changed are not written again (a quarter of them, in these effects).
+// Any window event (a resize makes SDL replace the surface) forgets it.
+struct KeptPicture {
+  bool valid = false;
+  const void* pixels = nullptr;
+  int pitch = 0;
+  PictureRect picture{};
+  FrameBuffer screen;
+  std::uint32_t colours[256];
+} kept;
+
+int forget_kept_picture(void*, SDL_Event* event) {
+  if (event->type == SDL_WINDOWEVENT) kept.valid = false;
+  return 0;
+}
+
 // Quit requests are caught from before main: a SIGTERM in the first milliseconds ends the effect
 // as Esc does instead of killing it.
 const bool quit_signals_caught = (catch_quit_signals(), true);
@@ -146,9 +163,21 @@ void present_in_surface() {
   if (surface->format->format != colour_format->format) {
     present_through_staging(surface, picture);
   } else if (SDL_LockSurface(surface) == 0) {
+    const bool same_place = kept.valid && kept.pixels == surface->pixels && kept.pitch == surface->pitch &&
+                            std::memcmp(&kept.picture, &picture, sizeof picture) == 0 &&
+                            std::memcmp(kept.colours, colours, sizeof colours) == 0;
+    bool unchanged[kScreenHeight];
+    for (int y = 0; y < kScreenHeight; ++y)
+      unchanged[y] = same_place && std::memcmp(kept.screen + y * kScreenWidth, screen + y * kScreenWidth, kScreenWidth) == 0;
     auto* origin = static_cast<std::uint8_t*>(surface->pixels) + picture.y * surface->pitch + picture.x * 4;
-    crisp_scale_streaming(scaler, screen, colours, origin, surface->pitch);
+    crisp_scale_streaming(scaler, screen, colours, origin, surface->pitch, unchanged);
     SDL_UnlockSurface(surface);
+    kept.valid = true;
+    kept.pixels = surface->pixels;
+    kept.pitch = surface->pitch;
+    kept.picture = picture;
+    std::memcpy(kept.screen, screen, sizeof screen);
+    std::memcpy(kept.colours, colours, sizeof colours);
   }
   SDL_UpdateWindowSurface(window);
 }
@@ -203,6 +232,8 @@ void close_presenter() {
   staging = nullptr;
   close_x11_indexed(indexed);
   indexed = nullptr;
+  SDL_DelEventWatch(forget_kept_picture, nullptr);
+  kept.valid = false;
   if (colour_format != nullptr) SDL_FreeFormat(colour_format);
   colour_format = nullptr;
 }
@@ -260,6 +291,7 @@ void open_presenter(const char* program) {
     return;
   }
   if (surface != nullptr) {
+    SDL_AddEventWatch(forget_kept_picture, nullptr);
     const Uint32 format = surface->format->format;
     colour_format = SDL_AllocFormat(has_four_byte_channels(format) ? format : Uint32{SDL_PIXELFORMAT_ARGB8888});
     return;
