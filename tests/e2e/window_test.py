@@ -368,7 +368,7 @@ class Harness:
         check(child.poll() is None, f"{self.name} stopped after ordinary keys (exit {child.returncode})")
         cpu = self.cpu_share(child, 3.0)
         print(f"{self.name}: {cpu:.3f} of one core over 3 s while running")
-        # Sleeping between frames it reads 0.1 to 0.25; a program that spins reads close to 1.
+        # Sleeping between frames it reads 0.03 to 0.25; a program that spins reads close to 1.
         check(cpu < 0.5, f"{self.name} uses {cpu:.2f} of a core: it does not sleep between frames")
         second = self.check_picture(child, window, (1280, 960))
         check(second > first, f"the picture did not move on (frame {first}, then {second})")
