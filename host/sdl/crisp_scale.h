@@ -2,6 +2,8 @@
 // them (a software renderer or a software OpenGL): the picture that the texture path gives, a
 // whole-number nearest-neighbour prescale followed by a linear scale, computed straight at the
 // picture's size. sdl_host.cpp prepares it when the picture changes size and runs it every frame.
+// crisp_scale is the plain form; crisp_scale_streaming gives the same bytes at the cost of writing
+// the picture once (its rows go out with streaming stores, and only two scaled rows are kept).
 #pragma once
 
 #include <cstdint>
@@ -24,6 +26,16 @@ struct CrispScaler {
   std::vector<ScaleTap> columns, rows;
   std::vector<int> edge_columns;         // the columns whose tap mixes two screen pixels
   std::vector<std::uint32_t> wide_rows;  // each screen row scaled to the picture's width
+  // crisp_scale_streaming's own: the picture's columns in runs that show one screen column, and
+  // two scaled rows (screen rows of even and odd number, each padded by a run's overshoot) with
+  // the screen row each holds now (-1: none yet).
+  struct ColumnRun {
+    std::uint16_t screen_column, first, length;
+  };
+  std::vector<ColumnRun> column_runs;
+  int row_stride = 0;
+  std::vector<std::uint32_t> row_pair;
+  int row_pair_holds[2] = {-1, -1};
 };
 
 // Sizes the scaler for a picture of width x height pixels; costs an allocation, so only on resize.
@@ -33,3 +45,10 @@ void prepare_scaler(CrispScaler& scaler, int width, int height);
 // `pixels` is the top-left pixel of the picture, `pitch` the bytes from one output row to the next.
 void crisp_scale(CrispScaler& scaler, const FrameBuffer& screen, const std::uint32_t (&colours)[256],
                  std::uint8_t* pixels, int pitch);
+
+// The same picture as crisp_scale, byte for byte, written once: for pictures that go straight to
+// the window's memory, which nothing reads back. Where `unchanged_rows` is given, the picture
+// rows drawn only from screen rows it marks (unchanged since the picture the memory already
+// holds, with the same colours) are left as they are.
+void crisp_scale_streaming(CrispScaler& scaler, const FrameBuffer& screen, const std::uint32_t (&colours)[256],
+                           std::uint8_t* pixels, int pitch, const bool* unchanged_rows = nullptr);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -83,6 +84,86 @@ TEST(CrispScale, WholeFactorWidthsCopyColumnsWithoutMixing) {
   for (int x = 0; x < 1280; ++x) {
     EXPECT_EQ(taps[x].first, x / 4);
     EXPECT_EQ(taps[x].weight, 0);
+  }
+}
+
+TEST(CrispScale, TheStreamingScaleWritesTheSameBytesAndNothingOutsideThePicture) {
+  static Fixture fixture;
+  // Sizes with whole and broken factors, rows that start on every alignment (a pitch that is not
+  // a multiple of 16, an origin off by a pixel or by a byte), and the same scaler run twice.
+  const struct {
+    int width, height, pitch_padding, origin_offset;
+  } cases[] = {{1280, 960, 0, 0},   {1920, 1440, 0, 0}, {1000, 750, 12, 4}, {640, 480, 4, 8},
+               {266, 200, 0, 12},   {1402, 1051, 8, 1}, {321, 240, 3, 3},  {2880, 2160, 0, 4},
+               {1, 1, 0, 0},        {5, 3, 0, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " padding " << c.pitch_padding
+                                    << " offset " << c.origin_offset);
+    const int pitch = c.width * 4 + c.pitch_padding;
+    const std::size_t bytes = static_cast<std::size_t>(pitch) * c.height + c.origin_offset;
+    CrispScaler plain, streaming;
+    prepare_scaler(plain, c.width, c.height);
+    prepare_scaler(streaming, c.width, c.height);
+    std::vector<std::uint8_t> expected(bytes, 0xA5), actual(bytes, 0xA5);
+    crisp_scale(plain, fixture.screen, fixture.colours, expected.data() + c.origin_offset, pitch);
+    for (int run = 0; run < 2; ++run) {
+      crisp_scale_streaming(streaming, fixture.screen, fixture.colours, actual.data() + c.origin_offset, pitch);
+      ASSERT_TRUE(actual == expected) << "run " << run;
+    }
+  }
+}
+
+TEST(CrispScale, TheStreamingScaleFollowsANewScreenAndPalette) {
+  Fixture fixture;
+  CrispScaler plain, streaming;
+  prepare_scaler(plain, 1000, 750);
+  prepare_scaler(streaming, 1000, 750);
+  std::vector<std::uint8_t> expected(1000 * 750 * 4), actual(1000 * 750 * 4);
+  crisp_scale_streaming(streaming, fixture.screen, fixture.colours, actual.data(), 4000);
+  fixture.screen[kScreenPixels - 1] ^= 0x55;  // the last pixel only: a kept row would miss it
+  fixture.colours[fixture.screen[0]] = 0x12345678u;
+  crisp_scale(plain, fixture.screen, fixture.colours, expected.data(), 4000);
+  crisp_scale_streaming(streaming, fixture.screen, fixture.colours, actual.data(), 4000);
+  EXPECT_TRUE(actual == expected);
+}
+
+TEST(CrispScale, TheStreamingScaleRedrawsExactlyTheRowsOfChangedScreenRows) {
+  // A picture drawn once, then the screen changes in some rows: with those rows marked changed
+  // the picture in memory becomes the new one, and rows drawn only from unchanged screen rows
+  // are not written at all (a mark over them would show).
+  const struct {
+    int width, height;
+    std::vector<int> changed;
+  } cases[] = {{1280, 960, {0}}, {1280, 960, {199}}, {1000, 750, {57, 58, 120}}, {266, 200, {}},
+               {1402, 1051, {3, 100, 101, 102, 198}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    Fixture before, after;
+    bool unchanged[kScreenHeight];
+    std::fill(unchanged, unchanged + kScreenHeight, true);
+    for (const int row : c.changed) {
+      for (int x = 0; x < kScreenWidth; ++x) after.screen[row * kScreenWidth + x] ^= 0x5A;
+      unchanged[row] = false;
+    }
+    const int pitch = c.width * 4;
+    CrispScaler plain, streaming;
+    prepare_scaler(plain, c.width, c.height);
+    prepare_scaler(streaming, c.width, c.height);
+    std::vector<std::uint8_t> expected(static_cast<std::size_t>(pitch) * c.height), actual(expected.size());
+    crisp_scale(plain, after.screen, after.colours, expected.data(), pitch);
+    crisp_scale_streaming(streaming, before.screen, before.colours, actual.data(), pitch);
+    crisp_scale_streaming(streaming, after.screen, after.colours, actual.data(), pitch, unchanged);
+    EXPECT_TRUE(actual == expected);
+    // Unwritten rows keep whatever the memory held: a marked row stays marked.
+    std::vector<std::uint8_t> marked(expected.size(), 0xEE);
+    crisp_scale_streaming(streaming, after.screen, after.colours, marked.data(), pitch, unchanged);
+    for (int y = 0; y < c.height; ++y) {
+      const ScaleTap tap = streaming.rows[y];
+      const bool redrawn = !unchanged[tap.first] || (tap.weight != 0 && !unchanged[tap.second]);
+      const std::uint8_t* row = marked.data() + static_cast<std::size_t>(y) * pitch;
+      const bool written = !std::all_of(row, row + pitch, [](std::uint8_t b) { return b == 0xEE; });
+      EXPECT_EQ(written, redrawn) << "picture row " << y;
+    }
   }
 }
 

@@ -3,12 +3,14 @@
 // frame clock that holds the effects to the VGA mode's refresh rate. Linked into bumpxy, bumpdiag
 // and bumpsoft in place of the memory host.
 #include <SDL.h>
-#include <SDL_opengl.h>
+#include <SDL_syswm.h>
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -18,9 +20,12 @@
 #include "host/sdl/foreign_window.h"
 #include "host/sdl/frame_pace.h"
 #include "host/sdl/scan_codes.h"
-#include "host/sdl/window_id.h"
 #include "host/sdl/screenshot_key.h"
+#include "host/sdl/session_bus.h"
+#include "host/sdl/window_id.h"
 #include "host/sdl/window_layout.h"
+#include "host/sdl/x11_indexed.h"
+#include "host/sdl/x11_visual.h"
 #include "host/system/quit_signals.h"
 
 namespace {
@@ -38,14 +43,45 @@ std::uint64_t frame_on_screen = 0;  // counted from 0 as bumpshot counts, for th
 
 SDL_Window* window = nullptr;
 bool window_is_foreign = false;  // a screensaver's window, drawn into but never changed
-// With a graphics processor behind the window the picture is scaled in textures; otherwise the
-// processor scales it straight into the window's surface and there is no renderer.
+// The window maps at the first present, so the first picture anyone sees is frame 0.
+bool window_shown = false;
+// With BUMPFX_REPORT_FIRST_FRAME set, the steady clock's reading when frame 0 is on screen goes to
+// standard error, for the start-up benchmark.
+bool report_first_frame = false;
+// The processor scales the picture straight into the window's surface and there is no renderer;
+// textures only where the window has no surface or the user names a renderer (SDL_RENDER_DRIVER).
 SDL_Renderer* renderer = nullptr;
 SDL_Texture* indexed_screen = nullptr;  // the screen through the colour table, 320x200
 SDL_Texture* prescaled = nullptr;       // the screen enlarged by a whole factor, pixels kept square
 int prescaled_factor = 0;
 int max_texture_width = 0;  // 0: the renderer names no limit
 CrispScaler scaler;
+// Where the window's pixels are not four 8-bit channels: the picture is scaled here, in
+// ARGB8888, and SDL converts it into the window's format (a 16-bit display, say).
+SDL_Surface* staging = nullptr;
+// On an 8-bit palette display, which SDL gives no surface: the palette is the window's colormap.
+X11Indexed* indexed = nullptr;
+
+// What the window's surface memory holds from the last present, so that picture rows whose
+// screen rows have not changed are not written again (a quarter of them, in these effects).
+// Any window event (a resize makes SDL replace the surface) forgets it.
+struct KeptPicture {
+  bool valid = false;
+  const void* pixels = nullptr;
+  int pitch = 0;
+  PictureRect picture{};
+  FrameBuffer screen;
+  std::uint32_t colours[256];
+} kept;
+
+int forget_kept_picture(void*, SDL_Event* event) {
+  if (event->type == SDL_WINDOWEVENT) kept.valid = false;
+  return 0;
+}
+
+// Quit requests are caught from before main: a SIGTERM in the first milliseconds ends the effect
+// as Esc does instead of killing it.
+const bool quit_signals_caught = (catch_quit_signals(), true);
 
 [[noreturn]] __attribute__((format(printf, 2, 3))) void fail_to_open(const char* program, const char* reason,
                                                                      ...) {
@@ -61,6 +97,8 @@ CrispScaler scaler;
 void reset_palette() {
   reset_dac(dac);
   for (std::uint32_t& colour : colours) colour = SDL_MapRGB(colour_format, 0, 0, 0);
+  if (indexed != nullptr)
+    for (int entry = 0; entry < 256; ++entry) x11_indexed_colour(indexed, entry, Colour8{0, 0, 0});
 }
 
 // The processor scale mixes pixels byte by byte: four 8-bit channels, whatever their order.
@@ -106,9 +144,21 @@ void present_in_textures() {
   SDL_RenderPresent(renderer);
 }
 
+// The picture through the ARGB8888 staging surface, converted by SDL into the window's pixels.
+void present_through_staging(SDL_Surface* surface, const PictureRect& picture) {
+  if (staging == nullptr || staging->w != picture.width || staging->h != picture.height) {
+    if (staging != nullptr) SDL_FreeSurface(staging);
+    staging = SDL_CreateRGBSurfaceWithFormat(0, picture.width, picture.height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (staging == nullptr) return;
+  }
+  crisp_scale(scaler, screen, colours, static_cast<std::uint8_t*>(staging->pixels), staging->pitch);
+  SDL_Rect target{picture.x, picture.y, picture.width, picture.height};
+  SDL_BlitSurface(staging, nullptr, surface, &target);
+}
+
 void present_in_surface() {
   SDL_Surface* surface = SDL_GetWindowSurface(window);
-  if (surface == nullptr || surface->format->format != colour_format->format) return;
+  if (surface == nullptr) return;
   const PictureRect picture = letterbox(surface->w, surface->h);
   if (picture.width != scaler.width || picture.height != scaler.height)
     prepare_scaler(scaler, picture.width, picture.height);
@@ -116,10 +166,25 @@ void present_in_surface() {
   const SDL_Rect bar_rects[2] = {{bars.first.x, bars.first.y, bars.first.width, bars.first.height},
                                  {bars.second.x, bars.second.y, bars.second.width, bars.second.height}};
   SDL_FillRects(surface, bar_rects, 2, SDL_MapRGB(surface->format, 0, 0, 0));
-  if (SDL_LockSurface(surface) != 0) return;
-  auto* origin = static_cast<std::uint8_t*>(surface->pixels) + picture.y * surface->pitch + picture.x * 4;
-  crisp_scale(scaler, screen, colours, origin, surface->pitch);
-  SDL_UnlockSurface(surface);
+  if (surface->format->format != colour_format->format) {
+    present_through_staging(surface, picture);
+  } else if (SDL_LockSurface(surface) == 0) {
+    const bool same_place = kept.valid && kept.pixels == surface->pixels && kept.pitch == surface->pitch &&
+                            std::memcmp(&kept.picture, &picture, sizeof picture) == 0 &&
+                            std::memcmp(kept.colours, colours, sizeof colours) == 0;
+    bool unchanged[kScreenHeight];
+    for (int y = 0; y < kScreenHeight; ++y)
+      unchanged[y] = same_place && std::memcmp(kept.screen + y * kScreenWidth, screen + y * kScreenWidth, kScreenWidth) == 0;
+    auto* origin = static_cast<std::uint8_t*>(surface->pixels) + picture.y * surface->pitch + picture.x * 4;
+    crisp_scale_streaming(scaler, screen, colours, origin, surface->pitch, unchanged);
+    SDL_UnlockSurface(surface);
+    kept.valid = true;
+    kept.pixels = surface->pixels;
+    kept.pitch = surface->pitch;
+    kept.picture = picture;
+    std::memcpy(kept.screen, screen, sizeof screen);
+    std::memcpy(kept.colours, colours, sizeof colours);
+  }
   SDL_UpdateWindowSurface(window);
 }
 
@@ -153,21 +218,6 @@ void take_events() {
   }
 }
 
-// A software OpenGL (llvmpipe, softpipe, swrast: what a virtual X server offers) spends more of
-// the processor on the two texture passes than the processor path spends on the whole picture.
-bool has_graphics_processor(SDL_Renderer* candidate) {
-  SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(candidate, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE)) return false;
-  if (std::strncmp(info.name, "opengl", 6) != 0) return true;
-  using GetString = const GLubyte* (*)(GLenum);
-  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-  const GLubyte* name = get_string != nullptr ? get_string(GL_RENDERER) : nullptr;
-  if (name == nullptr) return false;
-  const char* text = reinterpret_cast<const char*>(name);
-  return std::strstr(text, "llvmpipe") == nullptr && std::strstr(text, "softpipe") == nullptr &&
-         std::strstr(text, "Software Rasterizer") == nullptr;
-}
-
 bool open_textures() {
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer, &info) == 0) max_texture_width = info.max_texture_width;
@@ -188,55 +238,130 @@ void close_presenter() {
   renderer = nullptr;
   prescaled_factor = 0;
   scaler = CrispScaler{};
+  if (staging != nullptr) SDL_FreeSurface(staging);
+  staging = nullptr;
+  close_x11_indexed(indexed);
+  indexed = nullptr;
+  SDL_DelEventWatch(forget_kept_picture, nullptr);
+  kept.valid = false;
   if (colour_format != nullptr) SDL_FreeFormat(colour_format);
   colour_format = nullptr;
 }
 
-// Textures where a graphics processor draws them, else the window's own surface.
+// A renderer the user asked for by name (SDL_RENDER_DRIVER, as a variable or a hint), other than
+// the software one, which draws into the same window surface the processor path does.
+bool renderer_requested() {
+  const char* name = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  return name != nullptr && *name != '\0' && SDL_strcasecmp(name, "software") != 0;
+}
+
+bool open_renderer() {
+  renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  if (renderer != nullptr && open_textures()) {
+    colour_format = SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888);
+    return true;
+  }
+  close_presenter();
+  return false;
+}
+
+// Opens the window again, as it was, on X visual `visual` (0: none to try, false). Not where the
+// user chose the visual.
+bool reopen_on_visual(unsigned long visual) {
+  static const bool visual_chosen_by_user = SDL_GetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID) != nullptr;
+  if (visual == 0 || visual_chosen_by_user) return false;
+  SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(visual).c_str());
+  const std::string title = SDL_GetWindowTitle(window);
+  int x, y, width, height;
+  SDL_GetWindowPosition(window, &x, &y);
+  SDL_GetWindowSize(window, &width, &height);
+  const Uint32 flags =
+      SDL_GetWindowFlags(window) & (SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+  SDL_DestroyWindow(window);
+  window = SDL_CreateWindow(title.c_str(), x, y, width, height, flags);
+  return window != nullptr;
+}
+
+// The window's own surface, drawn by the processor at the cost of writing each pixel once: no
+// OpenGL context is made to be thrown away, and a software OpenGL would cost more than this path.
+// Textures where the user names a renderer, or where the video driver gives windows no surface.
+// A foreign window is never opened again nor given a renderer, which may reload it for OpenGL and
+// rewrite its title, nor a colormap: it keeps every attribute it was given.
 void open_presenter(const char* program) {
-  // A renderer may reload the window for OpenGL and rewrite its title; a foreign window keeps both.
-  if (!window_is_foreign)
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-  if (renderer != nullptr && has_graphics_processor(renderer) && open_textures()) {
+  if (!window_is_foreign && renderer_requested() && open_renderer()) return;
+  const SDL_Surface* surface = SDL_GetWindowSurface(window);
+  // Where the visual SDL picked gives no surface: 8-bit channels on another visual, else the
+  // palette as the colormap of a window on a palette visual.
+  if (surface == nullptr && !window_is_foreign && reopen_on_visual(true_colour_visual(window)))
+    surface = SDL_GetWindowSurface(window);
+  if (window == nullptr) fail_to_open(program, "%s", SDL_GetError());
+  if (surface == nullptr && !window_is_foreign && (indexed = open_x11_indexed(window)) == nullptr &&
+      reopen_on_visual(palette_visual(window)))
+    indexed = open_x11_indexed(window);
+  if (window == nullptr) fail_to_open(program, "%s", SDL_GetError());
+  if (indexed != nullptr) {
     colour_format = SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888);
     return;
   }
-  close_presenter();
-  const SDL_Surface* surface = SDL_GetWindowSurface(window);
-  if (surface == nullptr) fail_to_open(program, "the window has no surface (%s)", SDL_GetError());
-  if (!has_four_byte_channels(surface->format->format))
-    fail_to_open(program, "the window's pixels (%s) are not four 8-bit channels",
-                 SDL_GetPixelFormatName(surface->format->format));
-  colour_format = SDL_AllocFormat(surface->format->format);
+  if (surface != nullptr) {
+    SDL_AddEventWatch(forget_kept_picture, nullptr);
+    const Uint32 format = surface->format->format;
+    colour_format = SDL_AllocFormat(has_four_byte_channels(format) ? format : Uint32{SDL_PIXELFORMAT_ARGB8888});
+    return;
+  }
+  const std::string no_surface = SDL_GetError();
+  if (!open_renderer())
+    fail_to_open(program, "the window has neither a surface (%s) nor a renderer (%s)", no_surface.c_str(),
+                 SDL_GetError());
 }
 
-// Opens the SDL video subsystem or ends the process naming the reason.
-void start_video(const char* program) {
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");        // SIGINT and SIGTERM are handled below, like Esc
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // the window surface is the processor path
+// Ends the process naming why nothing can be shown: the driver asked for, or the display.
+[[noreturn]] void fail_to_show(const char* program) {
   const char* requested = std::getenv("SDL_VIDEODRIVER");
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  // Without WAYLAND_DISPLAY a Wayland probe can only fail, and its client library says so on
-  // standard error; leaving it out keeps a failure to the one line below.
-  if (requested == nullptr && wayland == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,KMSDRM");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0 && requested != nullptr)
-    fail_to_open(program, "the video driver \"%s\" cannot start (%s)", requested, SDL_GetError());
-  const char* driver = SDL_GetCurrentVideoDriver();  // null when SDL_Init failed
-  const bool shows_nothing =
-      driver == nullptr || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0;
-  if (!shows_nothing) return;
-  if (requested != nullptr) fail_to_open(program, "the video driver \"%s\" shows nothing", driver);
+  if (requested != nullptr)
+    fail_to_open(program, "the video driver \"%s\" shows nothing", SDL_GetCurrentVideoDriver());
   if (display == nullptr && wayland == nullptr)
     fail_to_open(program, "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
   fail_to_open(program, "the display cannot be opened (DISPLAY=%s, WAYLAND_DISPLAY=%s)",
                display != nullptr ? display : "unset", wayland != nullptr ? wayland : "unset");
 }
 
+// For this process only: no bus daemon started on its behalf outlives it.
+void settle_session_bus() {
+  const std::optional<std::string> address =
+      session_bus_address(std::getenv("DBUS_SESSION_BUS_ADDRESS"), std::getenv("XDG_RUNTIME_DIR"));
+  if (address) setenv("DBUS_SESSION_BUS_ADDRESS", address->c_str(), 0);
+}
+
+// Opens the SDL video subsystem or ends the process naming the reason.
+void start_video(const char* program) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");        // SIGINT and SIGTERM are handled below, like Esc
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // the window surface is the processor path
+  settle_session_bus();
+  const char* requested = std::getenv("SDL_VIDEODRIVER");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  // Without WAYLAND_DISPLAY a Wayland probe can only fail, and its client library says so on
+  // standard error; leaving it out keeps a failure to the one line below.
+  if (requested == nullptr && wayland == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,KMSDRM");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0 && requested != nullptr)
+    fail_to_open(program, "the video driver \"%s\" cannot start (%s)", requested, SDL_GetError());
+  if (SDL_GetCurrentVideoDriver() == nullptr) fail_to_show(program);  // SDL_Init failed
+}
+
+// A window that no window system holds (dummy, offscreen, evdev and whatever comes next) is
+// never seen: such a driver is refused by what it is, not by its name.
+void require_shown_window(const char* program) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem != SDL_SYSWM_UNKNOWN) return;
+  fail_to_show(program);
+}
+
 }  // namespace
 
 void set_graphics_mode(const char* program_name) {
-  catch_quit_signals();  // before the window shows, so no quit request can kill the process
   const char* foreign = std::getenv(kForeignWindowVariable);
   // The window a screensaver names is an X window, even on a desktop that also offers Wayland.
   if (foreign != nullptr && std::getenv("SDL_VIDEODRIVER") == nullptr)
@@ -252,9 +377,10 @@ void set_graphics_mode(const char* program_name) {
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
     const PictureRect size = opening_size(usable.w, usable.h);
     window = SDL_CreateWindow(program_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                              size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                              size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (window == nullptr) fail_to_open(program_name, "%s", SDL_GetError());
   }
+  require_shown_window(program_name);
   open_presenter(program_name);
   SDL_StopTextInput();  // key events only; no text composition
   std::memset(screen, 0, sizeof screen);
@@ -263,6 +389,8 @@ void set_graphics_mode(const char* program_name) {
   shown_program = program_name;
   pictures = pictures_folder(std::getenv);
   frame_on_screen = 0;
+  window_shown = window_is_foreign;  // the screensaver shows its window itself
+  report_first_frame = std::getenv("BUMPFX_REPORT_FIRST_FRAME") != nullptr;
   start_pace(pace, HostClock::now());
 }
 
@@ -273,16 +401,32 @@ void palette_write(std::uint8_t value) {
   if (entry < 0) return;  // the entry changes once its blue arrives
   const Colour8 colour = entry_colour(dac, entry);
   colours[entry] = SDL_MapRGB(colour_format, colour.red, colour.green, colour.blue);
+  if (indexed != nullptr) x11_indexed_colour(indexed, entry, colour);
 }
 
 FrameBuffer& frame_buffer() { return screen; }
 
 void present_frame() {
-  std::this_thread::sleep_until(next_frame_deadline(pace, HostClock::now()));
-  if (renderer != nullptr) {
+  if (window_shown) {
+    std::this_thread::sleep_until(next_frame_deadline(pace, HostClock::now()));
+  } else {  // frame 0 goes out at once, and the frame clock starts from it
+    SDL_ShowWindow(window);
+    window_shown = true;
+    start_pace(pace, HostClock::now());
+  }
+  if (indexed != nullptr) {
+    int width, height;
+    SDL_GetWindowSizeInPixels(window, &width, &height);
+    x11_indexed_present(indexed, screen, width, height);
+  } else if (renderer != nullptr) {
     present_in_textures();
   } else {
     present_in_surface();
+  }
+  if (report_first_frame) {
+    report_first_frame = false;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    std::fprintf(stderr, "frame 0 presented at %.6f s on the steady clock\n", seconds);
   }
   take_events();
   ++frame_on_screen;

@@ -4,7 +4,8 @@
 // Ctrl-C, Ctrl-Break and close, through a console control handler).
 #pragma once
 
-// Called by the desktop host before its window shows, so no request can come before the catch.
+// Called by the desktop host before main, so no request can come before the catch. A signal that
+// the process inherited as ignored is left ignored.
 void catch_quit_signals();
 
 // True once a request has arrived. Safe to call at every frame.

@@ -4,7 +4,9 @@
 Real key presses go in through xdotool, real screenshots come out through ImageMagick's import,
 and the pictures are compared with the frames bumpshot draws off-screen. Checks the title and the
 4:3 picture, the colours, the keys that must not stop the program, Esc, the close request,
-SIGTERM and SIGINT, the failures at start, and that the program sleeps between frames.
+SIGTERM and SIGINT (caught from the start, an inherited ignored one left ignored), the failures at
+start, displays of other depths, a 500 MB address-space limit, and that the program sleeps between
+frames.
 
 usage: window_test.py PROGRAM-BINARY BUMPSHOT-BINARY
 Exit code 0 passed, 1 failed, 77 skipped (no X server can be started here).
@@ -13,6 +15,7 @@ Exit code 0 passed, 1 failed, 77 skipped (no X server can be started here).
 import ctypes
 import os
 import re
+import resource
 import shutil
 import signal
 import subprocess
@@ -24,6 +27,12 @@ SKIP = 77
 SCREEN_W, SCREEN_H = 320, 200
 REFRESH_HZ = 70.086
 XVFB_SCREEN = "1600x1200x24"
+# Displays whose pixels are not four 8-bit channels (16 bits as many VNC sessions are, 10-bit
+# channels, an 8-bit palette), how far each 8-bit channel of their screenshots may be from
+# bumpshot's frames, and whether the screenshot is of the window alone: on the palette display the
+# window has a colormap of its own, which a screenshot of the root would not apply.
+OTHER_DEPTHS = [("1600x1200x16", 8, False), ("1600x1200x30", 2, False), ("1600x1200x8", 2, True)]
+ADDRESS_SPACE_LIMIT = 500_000 * 1024  # `ulimit -v 500000`
 ORDINARY_KEYS = ["a", "z", "1", "space", "Return", "Tab", "BackSpace", "F1", "Up", "Left",
                  "shift+x", "alt+x", "ctrl+c", "ctrl+Break", "Pause"]
 
@@ -50,10 +59,10 @@ def wait_for(condition, seconds, step=0.05):
 class XServer:
     """A private Xvfb on a free display number, and a little Xlib for what xdotool cannot do."""
 
-    def __init__(self):
+    def __init__(self, screen=XVFB_SCREEN):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", XVFB_SCREEN, "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp"],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             start_new_session=True)
         os.close(write_end)
@@ -160,10 +169,10 @@ class Harness:
                 env[key] = value
         return env
 
-    def start(self, env=None):
+    def start(self, env=None, preexec_fn=None):
         child = subprocess.Popen([self.program_path], env=env or self.environment(),
                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                 start_new_session=True)
+                                 start_new_session=True, preexec_fn=preexec_fn)
         child.started = time.monotonic()
         self.children.append(child)
         return child
@@ -210,9 +219,9 @@ class Harness:
         self.xdotool("mousemove", "--window", window, "5", "5")
         self.xdotool("windowfocus", "--sync", window)
 
-    def screenshot(self):
+    def screenshot(self, window="root"):
         path = os.path.join(self.scratch, "root.ppm")
-        subprocess.run(["import", "-window", "root", "-depth", "8", f"ppm:{path}"], env=self.environment(),
+        subprocess.run(["import", "-window", window, "-depth", "8", f"ppm:{path}"], env=self.environment(),
                        check=True, timeout=20, capture_output=True)
         with open(path, "rb") as image:
             data = image.read()
@@ -278,36 +287,55 @@ class Harness:
                 bars += line[wx * 3:(wx + ww) * 3]
         return bytes(screen), bytes(bars)
 
-    def matching_frame(self, screen, last):
+    def matching_frame(self, screen, last, tolerance=0):
         """The captured frame that the screen equals, row for row; the frame number moves on while
-        the screenshot is taken, so every frame up to `last` is a candidate."""
+        the screenshot is taken, so every frame up to `last` is a candidate. With a `tolerance`
+        (displays with fewer or more bits a channel) every channel of the frame must be within
+        `tolerance` of the screen instead; the newest candidates are tried first."""
         row_bytes = SCREEN_W * 3
         shown_rows = [screen[y * row_bytes:(y + 1) * row_bytes] for y in range(SCREEN_H)]
+        lit = sum(1 for i in range(0, len(screen), 3) if screen[i:i + 3] != b"\0\0\0")
+        check(lit > SCREEN_W * SCREEN_H // 20, f"the picture is blank ({lit} lit pixels)")
+        frames = self.captured_frames(last)[:last + 1]
+        if tolerance:
+            def close(shown, row):
+                return shown == row or not any(abs(a - b) > tolerance for a, b in zip(shown, row))
+
+            best, best_rows = None, -1
+            for number in range(len(frames) - 1, -1, -1):
+                frame = frames[number]
+                rows = sum(close(shown_rows[y], frame[y * row_bytes:(y + 1) * row_bytes]) for y in range(SCREEN_H))
+                if rows == SCREEN_H:
+                    return number
+                if rows > best_rows:
+                    best, best_rows = number, rows
+            raise Failure(f"no frame of {self.name} up to {last} is within {tolerance} of the window on every "
+                          f"channel; the closest, frame {best}, is within it on {best_rows} of {SCREEN_H} rows")
         best, best_rows = None, -1
-        for number, frame in enumerate(self.captured_frames(last)):
+        for number, frame in enumerate(frames):
             equal = sum(shown_rows[y] == frame[y * row_bytes:(y + 1) * row_bytes] for y in range(SCREEN_H))
             if equal > best_rows:
                 best, best_rows = number, equal
-        lit = sum(1 for i in range(0, len(screen), 3) if screen[i:i + 3] != b"\0\0\0")
-        check(lit > SCREEN_W * SCREEN_H // 20, f"the picture is blank ({lit} lit pixels)")
         check(best_rows == SCREEN_H,
               f"no frame of {self.name} up to {last} matches the window; the closest, frame {best}, "
               f"matches {best_rows} of {SCREEN_H} rows")
         return best
 
-    def check_picture(self, child, window, expected_size):
+    def check_picture(self, child, window, expected_size, tolerance=0, window_shot=False):
         box = self.geometry(window)
         check(box[2:] == expected_size, f"window is {box[2]}x{box[3]}, expected {expected_size}")
+        if window_shot:
+            box = (0, 0) + box[2:]
         # The window may show before its first frame does; a blank picture gets three seconds.
         give_up = time.monotonic() + 3
         while True:
-            shot = self.screenshot()
+            shot = self.screenshot(window if window_shot else "root")
             last = int((time.monotonic() - child.started) * REFRESH_HZ) + 5
             screen, bars = self.picture(shot, box)
             if screen.count(0) < len(screen) or time.monotonic() > give_up:
                 break
         check(bars.count(0) == len(bars), "the letterbox bars are not black")
-        return self.matching_frame(screen, last)
+        return self.matching_frame(screen, last, tolerance)
 
     # ---- the cases ----
 
@@ -341,7 +369,7 @@ class Harness:
         check(child.poll() is None, f"{self.name} stopped after ordinary keys (exit {child.returncode})")
         cpu = self.cpu_share(child, 3.0)
         print(f"{self.name}: {cpu:.3f} of one core over 3 s while running")
-        # Sleeping between frames it reads 0.1 to 0.25; a program that spins reads close to 1.
+        # Sleeping between frames it reads 0.03 to 0.25; a program that spins reads close to 1.
         check(cpu < 0.5, f"{self.name} uses {cpu:.2f} of a core: it does not sleep between frames")
         second = self.check_picture(child, window, (1280, 960))
         check(second > first, f"the picture did not move on (frame {first}, then {second})")
@@ -418,6 +446,71 @@ class Harness:
         check(code == 0, f"{signal.Signals(number).name}: exit code {code}, expected 0")
         check(out == b"" and err == b"", f"{signal.Signals(number).name}: output {out!r} {err!r}")
 
+    @staticmethod
+    def caught_signals(child):
+        with open(f"/proc/{child.pid}/status") as status:
+            for line in status:
+                if line.startswith("SigCgt:"):
+                    return int(line.split()[1], 16)
+        return 0
+
+    def signalled_at_start(self):
+        """SIGTERM as soon as the program catches it, which is before it opens its window: the
+        effect still ends as Esc ends it."""
+        self.server.windows_created()
+        child = self.start()
+        term = 1 << (signal.SIGTERM - 1)
+        caught = wait_for(lambda: child.poll() is None and self.caught_signals(child) & term, 5, step=0.001)
+        check(caught, "SIGTERM is not caught within 5 s of the start")
+        check(self.server.windows_created() == 0, "SIGTERM was caught only after the window was created")
+        child.send_signal(signal.SIGTERM)
+        code, out, err = self.finish(child, 5)
+        check(code == 0, f"early SIGTERM: exit code {code}, expected 0")
+        check(out == b"" and err == b"", f"early SIGTERM: output {out!r} {err!r}")
+
+    def ignored_signal_stays_ignored(self):
+        """A shell without job control starts background programs with SIGINT ignored; the
+        program keeps it so, and still ends on SIGTERM."""
+        child = self.start(preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_IGN))
+        self.wait_for_window(child)
+        check(not self.caught_signals(child) & (1 << (signal.SIGINT - 1)), "the ignored SIGINT is caught")
+        child.send_signal(signal.SIGINT)
+        time.sleep(0.3)
+        check(child.poll() is None, f"an ignored SIGINT ended {self.name} (exit {child.returncode})")
+        child.send_signal(signal.SIGTERM)
+        code, out, err = self.finish(child, 2)
+        check(code == 0, f"SIGTERM after an ignored SIGINT: exit code {code}, expected 0")
+        check(out == b"" and err == b"", f"SIGTERM after an ignored SIGINT: output {out!r} {err!r}")
+
+    def picture_then_esc(self, child, tolerance=0, window_shot=False):
+        window = self.wait_for_window(child)
+        self.check_picture(child, window, (1280, 960), tolerance, window_shot)
+        self.focus(window)
+        self.xdotool("keydown", "Escape")
+        code, out, err = self.finish(child, 2)
+        self.xdotool("keyup", "Escape")
+        check(code == 0, f"Esc: exit code {code}, expected 0")
+        check(out == b"" and err == b"", f"Esc: output {out!r} {err!r}")
+
+    def address_space_limited(self):
+        """`ulimit -v 500000`: the window and its picture need a small part of it."""
+        limit = (ADDRESS_SPACE_LIMIT, ADDRESS_SPACE_LIMIT)
+        self.picture_then_esc(self.start(preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, limit)))
+
+    def other_depths(self):
+        """The picture on displays whose pixels are not four 8-bit channels, each its own Xvfb."""
+        ours = self.server
+        for screen, tolerance, window_shot in OTHER_DEPTHS:
+            self.server = XServer(screen)
+            try:
+                self.picture_then_esc(self.start(), tolerance, window_shot)
+            except Failure as failure:
+                raise Failure(f"{screen}: {failure}")
+            finally:
+                self.stop_all()
+                self.server.close()
+                self.server = ours
+
 
 def main():
     if len(sys.argv) != 3:
@@ -448,7 +541,11 @@ def main():
              ("resized picture, close request", harness.resized_then_closed),
              ("screenshot keys: exact PNG of the frame on screen", harness.screenshot_keys),
              ("SIGTERM", lambda: harness.signalled(signal.SIGTERM)),
-             ("SIGINT", lambda: harness.signalled(signal.SIGINT))]
+             ("SIGINT", lambda: harness.signalled(signal.SIGINT)),
+             ("SIGTERM before the window", harness.signalled_at_start),
+             ("inherited ignored SIGINT stays ignored", harness.ignored_signal_stays_ignored),
+             ("address space limited to 500 MB", harness.address_space_limited),
+             ("displays of depth 16, 30 and 8", harness.other_depths)]
     failed = 0
     try:
         for title, case in cases:

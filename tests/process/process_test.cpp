@@ -143,6 +143,8 @@ TEST(NoWindow, OneLineNamesTheReasonAndTheExitCodeIsOne) {
       {{{"DISPLAY", ":98765"}}, "the display cannot be opened (DISPLAY=:98765, WAYLAND_DISPLAY=unset)"},
       {{{"SDL_VIDEODRIVER", "dummy"}}, "the video driver \"dummy\" shows nothing"},
       {{{"SDL_VIDEODRIVER", "offscreen"}}, "the video driver \"offscreen\" shows nothing"},
+      {{{"SDL_VIDEODRIVER", "evdev"}}, "the video driver \"evdev\" shows nothing"},
+      {{{"SDL_VIDEODRIVER", "evdev"}, {"DISPLAY", ":98765"}}, "the video driver \"evdev\" shows nothing"},
       {{{"SDL_VIDEODRIVER", "nonesuch"}},
        "the video driver \"nonesuch\" cannot start (nonesuch not available)"},
   };

@@ -1,6 +1,7 @@
 #include "host/system/quit_signals.h"
 
 #include <csignal>
+#include <initializer_list>
 
 namespace {
 
@@ -15,8 +16,13 @@ void catch_quit_signals() {
   action.sa_handler = request_quit;
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  for (const int number : {SIGINT, SIGTERM}) {
+    // A signal the parent ignores stays ignored: a shell without job control starts background
+    // programs with SIGINT ignored, so that the terminal's Ctrl+C does not reach them.
+    struct sigaction inherited {};
+    if (sigaction(number, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
+    sigaction(number, &action, nullptr);
+  }
 }
 
 bool quit_signal_received() { return quit_signalled != 0; }

@@ -1,0 +1,119 @@
+// The desktop host's processor scale, run by `./dev bench`: the plain crisp_scale and the
+// streaming one that the window uses, at the default window (1280x960) and a large one
+// (1920x1440), beside a copy of the same number of bytes (the floor: writing the picture once).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/sdl/crisp_scale.h"
+
+namespace {
+
+constexpr int kSizes[][2] = {{1280, 960}, {1920, 1440}};
+
+struct Source {
+  FrameBuffer screen;
+  std::uint32_t colours[256];
+  Source() {
+    for (int p = 0; p < kScreenPixels; ++p) screen[p] = static_cast<std::uint8_t>((p * 37 + p / 320 * 11) & 0xFF);
+    for (int i = 0; i < 256; ++i) colours[i] = 0xFF000000u | (i * 0x010101u);
+  }
+};
+
+std::string size_name(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
+
+void register_benchmarks(const Source& source) {
+  using Scale = void (*)(CrispScaler&, const FrameBuffer&, const std::uint32_t (&)[256], std::uint8_t*, int);
+  const struct {
+    const char* name;
+    Scale scale;
+  } scales[] = {{"plain", crisp_scale}, {"streaming", crisp_scale_streaming}};
+  for (const auto& size : kSizes) {
+    const int width = size[0], height = size[1];
+    const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
+    for (const auto& scale : scales) {
+      benchmark::RegisterBenchmark(("scale/" + std::string(scale.name) + "/" + size_name(width, height)).c_str(),
+                                   [&source, width, height, bytes, scale = scale.scale](benchmark::State& state) {
+                                     CrispScaler scaler;
+                                     prepare_scaler(scaler, width, height);
+                                     std::vector<std::uint8_t> window(bytes);
+                                     for (auto _ : state) {
+                                       scale(scaler, source.screen, source.colours, window.data(), width * 4);
+                                       benchmark::ClobberMemory();
+                                     }
+                                     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+                                   });
+    }
+    benchmark::RegisterBenchmark(("copy/" + size_name(width, height)).c_str(), [bytes](benchmark::State& state) {
+      std::vector<std::uint8_t> from(bytes, 1), to(bytes);
+      for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::ClobberMemory();
+      }
+      state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    });
+  }
+}
+
+// Keeps each benchmark's median (or mean, without repetitions) in ns for the summary.
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const double ns = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      const std::string& name = run.run_name.function_name;
+      if (run.run_type == Run::RT_Aggregate) {
+        if (run.aggregate_name == "median") medians_[name] = ns;
+      } else {
+        singles_[name].push_back(ns);
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  double ns(const std::string& name) const {  // 0 when it did not run
+    if (const auto median = medians_.find(name); median != medians_.end()) return median->second;
+    const auto single = singles_.find(name);
+    if (single == singles_.end()) return 0;
+    double sum = 0;
+    for (const double ns : single->second) sum += ns;
+    return sum / static_cast<double>(single->second.size());
+  }
+
+ private:
+  std::map<std::string, double> medians_;
+  std::map<std::string, std::vector<double>> singles_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  static const Source source;
+  register_benchmarks(source);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  std::printf("\nProcessor scale (us per frame; x copy: over a copy of the picture's bytes)\n");
+  std::printf("  %-10s %-10s %10s %8s\n", "size", "scale", "us/frame", "x copy");
+  for (const auto& size : kSizes) {
+    const std::string name = size_name(size[0], size[1]);
+    const double copy_ns = reporter.ns("copy/" + name);
+    if (copy_ns != 0) std::printf("  %-10s %-10s %10.1f %7.2fx\n", name.c_str(), "copy", copy_ns / 1000, 1.0);
+    for (const char* scale : {"plain", "streaming"}) {
+      const double ns = reporter.ns("scale/" + std::string(scale) + "/" + name);
+      if (ns != 0 && copy_ns != 0)
+        std::printf("  %-10s %-10s %10.1f %7.2fx\n", name.c_str(), scale, ns / 1000, ns / copy_ns);
+    }
+  }
+  return 0;
+}
