@@ -21,7 +21,7 @@ import sys
 import tempfile
 import time
 
-from window_test import SKIP, Failure, Harness, XServer, check
+from window_test import SKIP, Failure, Harness, XServer, check, run_cases
 
 VARIABLE = "XSCREENSAVER_WINDOW"
 # The events a hack must leave to the screensaver: keys, buttons, pointer motion, crossing and
@@ -289,23 +289,7 @@ def main():
              ("SIGTERM", harness.sigterm),
              ("window destroyed", harness.window_destroyed),
              ("variable naming no window: one line, exit 1", harness.names_no_window)]
-    failed = 0
-    try:
-        for title, case in cases:
-            try:
-                case()
-                print(f"ok   {harness.name}: {title}")
-            except Exception as error:  # a broken case is reported and the others still run
-                failed += 1
-                print(f"FAIL {harness.name}: {title}: {error}")
-            finally:
-                harness.stop_all()
-    finally:
-        harness.stop_all()
-        server.close()
-        shutil.rmtree(scratch, ignore_errors=True)
-    print(f"{len(cases) - failed} passed, {failed} failed")
-    return 1 if failed else 0
+    return run_cases(harness, cases, server, scratch)
 
 
 if __name__ == "__main__":

@@ -512,6 +512,28 @@ class Harness:
                 self.server = ours
 
 
+def run_cases(harness, cases, server, scratch):
+    """Runs each (title, case) in turn, a failure reported without stopping the others, then
+    closes the X server and the scratch folder; returns the exit status."""
+    failed = 0
+    try:
+        for title, case in cases:
+            try:
+                case()
+                print(f"ok   {harness.name}: {title}")
+            except Exception as error:  # a broken case is reported and the others still run
+                failed += 1
+                print(f"FAIL {harness.name}: {title}: {error}")
+            finally:
+                harness.stop_all()
+    finally:
+        harness.stop_all()
+        server.close()
+        shutil.rmtree(scratch, ignore_errors=True)
+    print(f"{len(cases) - failed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__, file=sys.stderr)
@@ -546,23 +568,7 @@ def main():
              ("inherited ignored SIGINT stays ignored", harness.ignored_signal_stays_ignored),
              ("address space limited to 500 MB", harness.address_space_limited),
              ("displays of depth 16, 30 and 8", harness.other_depths)]
-    failed = 0
-    try:
-        for title, case in cases:
-            try:
-                case()
-                print(f"ok   {harness.name}: {title}")
-            except Exception as error:  # a broken case is reported and the others still run
-                failed += 1
-                print(f"FAIL {harness.name}: {title}: {error}")
-            finally:
-                harness.stop_all()
-    finally:
-        harness.stop_all()
-        server.close()
-        shutil.rmtree(scratch, ignore_errors=True)
-    print(f"{len(cases) - failed} passed, {failed} failed")
-    return 1 if failed else 0
+    return run_cases(harness, cases, server, scratch)
 
 
 if __name__ == "__main__":
