@@ -3,25 +3,8 @@
 #include <cstring>
 
 #include "core/screen_map.h"
+#include "host/sdl/pixel_mix.h"
 #include "host/sdl/window_layout.h"
-
-namespace {
-
-// Mixes two pixels channel by channel, whatever the order of the four 8-bit channels.
-std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
-  const std::uint32_t keep = 256 - weight;
-  const std::uint32_t even = ((a & 0x00FF00FFu) * keep + (b & 0x00FF00FFu) * weight) >> 8 & 0x00FF00FFu;
-  const std::uint32_t odd = ((a >> 8 & 0x00FF00FFu) * keep + (b >> 8 & 0x00FF00FFu) * weight) & 0xFF00FF00u;
-  return even | odd;
-}
-
-// Mixes two rows byte by byte with one weight; written over bytes so the compiler can vectorise it.
-void mix_rows(std::uint8_t* out, const std::uint8_t* first, const std::uint8_t* second, int bytes, int weight) {
-  const int keep = 256 - weight;
-  for (int i = 0; i < bytes; ++i) out[i] = static_cast<std::uint8_t>((first[i] * keep + second[i] * weight) >> 8);
-}
-
-}  // namespace
 
 void prepare_prescaled_scaler(PrescaledScaler& scaler, int width, int height) {
   scaler.width = width;
