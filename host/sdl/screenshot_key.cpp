@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/indexed_png.h"
+#include "host/png_file.h"
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,6 @@
 #include "host/sdl/screenshot_key.h"
 
-#include "host/indexed_png.h"
+#include "host/png_file.h"
 
 #include <stdlib.h>
 

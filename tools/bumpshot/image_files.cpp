@@ -1,14 +1,13 @@
 #include "tools/bumpshot/image_files.h"
 
 #include <gif_lib.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cstring>
 #include <future>
 #include <vector>
 
-#include "host/indexed_png.h"
+#include "host/png_file.h"
 #include "host/palette_dac.h"
 
 ImagePalette expand_palette(const memory_host::Palette& dac) {
@@ -26,35 +25,6 @@ bool write_pgm(std::FILE* stream, const FrameBuffer& frame) {
 
 bool write_png(std::FILE* stream, const FrameBuffer& frame, const ImagePalette& palette) {
   return write_indexed_png(stream, frame, palette);
-}
-
-namespace {
-
-// libpng would print its own message; bumpshot reports the failure itself, in one line.
-void png_failed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void png_warned(png_structp, png_const_charp) {}
-
-}  // namespace
-
-bool write_rgb_png(std::FILE* stream, const std::uint8_t* rgba, int width, int height) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_failed, png_warned);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  // Nothing with a destructor lives in this frame: libpng leaves by longjmp.
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, stream);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);  // the window's colours, as the monitor shows them
-  png_write_info(png, info);
-  png_set_filler(png, 0, PNG_FILLER_AFTER);  // each pixel comes with a fourth byte, left out of the file
-  for (int y = 0; y < height; ++y) png_write_row(png, rgba + static_cast<std::size_t>(y) * width * 4);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
 }
 
 namespace {

@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "core/screen_map.h"
-#include "host/indexed_png.h"
+#include "host/png_file.h"
 #include "host/memory/memory_host.h"
 
 
@@ -23,9 +23,6 @@ bool write_pgm(std::FILE* stream, const FrameBuffer& frame);
 // 8-bit indexed PNG with all 256 palette entries.
 bool write_png(std::FILE* stream, const FrameBuffer& frame, const ImagePalette& palette);
 
-// 8-bit RGB PNG of a scaled picture given as `width` x `height` pixels of red, green, blue and
-// one unused byte, tagged sRGB.
-bool write_rgb_png(std::FILE* stream, const std::uint8_t* rgba, int width, int height);
 
 // One image per frame, 2/100 s each, looping for ever, the palette as the global colour table.
 // Calls next_frame `frame_count` times for `width` x `height` indexed pixels and encodes each

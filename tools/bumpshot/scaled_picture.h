@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/screen_map.h"
-#include "host/indexed_png.h"
+#include "host/png_file.h"
 #include "host/sdl/crisp_scale.h"
 #include "host/sdl/window_layout.h"
 

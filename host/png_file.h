@@ -1,0 +1,21 @@
+// The PNG files of the effects, through one libpng writer. The exact picture of one frame is an
+// 8-bit indexed PNG whose 256 palette entries are the DAC's colours, so every pixel keeps its index:
+// bumpshot and the desktop host's screenshot key write it with this one encoder, so the same frame
+// gives the same bytes from either. A scaled picture is 8-bit RGB.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+
+#include "core/screen_map.h"
+
+// 256 entries of red, green, blue in 8-bit units.
+using ImagePalette = std::array<std::uint8_t, 256 * 3>;
+
+// Writes 320x200 indexed pixels to `stream`; false when the stream or libpng fails.
+bool write_indexed_png(std::FILE* stream, const FrameBuffer& frame, const ImagePalette& palette);
+
+// 8-bit RGB PNG of a picture given as `width` x `height` pixels of red, green, blue and one unused
+// byte, tagged sRGB; false when the stream or libpng fails.
+bool write_rgb_png(std::FILE* stream, const std::uint8_t* rgba, int width, int height);
