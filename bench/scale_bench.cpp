@@ -32,7 +32,11 @@ void register_benchmarks(const Source& source) {
   const struct {
     const char* name;
     Scale scale;
-  } scales[] = {{"plain", crisp_scale}, {"streaming", crisp_scale_streaming}};
+  } scales[] = {{"plain", crisp_scale},
+                {"streaming", [](CrispScaler& scaler, const FrameBuffer& screen, const std::uint32_t (&colours)[256],
+                                 std::uint8_t* pixels, int pitch) {
+                   crisp_scale_streaming(scaler, screen, colours, pixels, pitch);  // every row written
+                 }}};
   for (const auto& size : kSizes) {
     const int width = size[0], height = size[1];
     const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
