@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/baseline_renderers.h"
+#include "bench/summary_reporter.h"
 #include "core/display_port.h"
 #include "core/light_spot.h"
 #include "core/effect.h"
@@ -217,44 +218,6 @@ void register_builds_and_steps(const EffectProgram& program) {
 }
 
 // ---- summary ----
-
-// Keeps each benchmark's time per iteration in ns: the median when repetitions ran, else the mean.
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  // Colours only on a terminal, so that a saved run reads cleanly.
-  SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const double ns =
-          run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      const std::string& name = run.run_name.function_name;
-      if (run.run_type == Run::RT_Aggregate) {
-        if (run.aggregate_name == "median") medians_[name] = ns;
-      } else {
-        singles_[name].push_back(ns);
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  // 0 when the benchmark did not run.
-  double ns(const std::string& name) const {
-    if (const auto median = medians_.find(name); median != medians_.end()) return median->second;
-    const auto single = singles_.find(name);
-    if (single == singles_.end()) return 0;
-    double sum = 0;
-    for (const double ns : single->second) sum += ns;
-    return sum / static_cast<double>(single->second.size());
-  }
-
-  bool has_medians() const { return !medians_.empty(); }
-
- private:
-  std::map<std::string, double> medians_;
-  std::map<std::string, std::vector<double>> singles_;
-};
 
 std::string cpu_model() {
   std::ifstream cpuinfo("/proc/cpuinfo");

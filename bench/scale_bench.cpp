@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/summary_reporter.h"
 #include "host/sdl/crisp_scale.h"
 
 namespace {
@@ -63,39 +64,6 @@ void register_benchmarks(const Source& source) {
     });
   }
 }
-
-// Keeps each benchmark's median (or mean, without repetitions) in ns for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const double ns = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      const std::string& name = run.run_name.function_name;
-      if (run.run_type == Run::RT_Aggregate) {
-        if (run.aggregate_name == "median") medians_[name] = ns;
-      } else {
-        singles_[name].push_back(ns);
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  double ns(const std::string& name) const {  // 0 when it did not run
-    if (const auto median = medians_.find(name); median != medians_.end()) return median->second;
-    const auto single = singles_.find(name);
-    if (single == singles_.end()) return 0;
-    double sum = 0;
-    for (const double ns : single->second) sum += ns;
-    return sum / static_cast<double>(single->second.size());
-  }
-
- private:
-  std::map<std::string, double> medians_;
-  std::map<std::string, std::vector<double>> singles_;
-};
 
 }  // namespace
 
