@@ -21,7 +21,7 @@ import sys
 import tempfile
 import time
 
-from window_test import SKIP, Failure, Harness, XServer, check, run_cases
+from window_test import SKIP, Failure, Harness, XServer, bound_the_run, check, run_cases, tools_installed
 
 VARIABLE = "XSCREENSAVER_WINDOW"
 # The events a hack must leave to the screensaver: keys, buttons, pointer motion, crossing and
@@ -259,10 +259,8 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     program, bumpshot = sys.argv[1:]
-    for tool in ("xdotool", "import", "convert"):
-        if shutil.which(tool) is None:
-            print(f"FAIL: {tool} is not installed (./dev installs it)", file=sys.stderr)
-            return 1
+    if not tools_installed():
+        return 1
     try:
         ctypes.CDLL("libXfixes.so.3")
     except OSError:
@@ -279,9 +277,7 @@ def main():
     except Failure as error:
         print(f"FAIL: {error}")
         return 1
-    signal.signal(signal.SIGALRM, lambda *_: (_ for _ in ()).throw(Failure("the test took over 100 s")))
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
-    signal.alarm(100)
+    bound_the_run()
     scratch = tempfile.mkdtemp(prefix="bumpfx-hack-")
     harness = HackHarness(program, bumpshot, server, scratch)
     cases = [("picture at two sizes, window left as it was", harness.picture_follows_the_window),

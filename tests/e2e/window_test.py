@@ -512,6 +512,23 @@ class Harness:
                 self.server = ours
 
 
+def tools_installed():
+    """The tools the window tests drive and photograph the programs with; says which one is missing."""
+    for tool in ("xdotool", "import", "convert"):
+        if shutil.which(tool) is None:
+            print(f"FAIL: {tool} is not installed (./dev installs it)", file=sys.stderr)
+            return False
+    return True
+
+
+def bound_the_run():
+    """Ends the test after 100 s, well before ctest's own timeout, so that every process started
+    here is still cleaned up; SIGTERM from ctest ends it too."""
+    signal.signal(signal.SIGALRM, lambda *_: (_ for _ in ()).throw(Failure("the test took over 100 s")))
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    signal.alarm(100)
+
+
 def run_cases(harness, cases, server, scratch):
     """Runs each (title, case) in turn, a failure reported without stopping the others, then
     closes the X server and the scratch folder; returns the exit status."""
@@ -539,10 +556,8 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     program, bumpshot = sys.argv[1:]
-    for tool in ("xdotool", "import", "convert"):
-        if shutil.which(tool) is None:
-            print(f"FAIL: {tool} is not installed (./dev installs it)", file=sys.stderr)
-            return 1
+    if not tools_installed():
+        return 1
     if shutil.which("Xvfb") is None:
         print("SKIP: Xvfb is not installed, so there is no X server to test the window in")
         return SKIP
@@ -551,10 +566,7 @@ def main():
     except (RuntimeError, OSError) as error:
         print(f"SKIP: no X server to test the window in: {error}")
         return SKIP
-    # Well before ctest's own timeout, so that every process started here is still cleaned up.
-    signal.signal(signal.SIGALRM, lambda *_: (_ for _ in ()).throw(Failure("the test took over 100 s")))
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
-    signal.alarm(100)
+    bound_the_run()
     scratch = tempfile.mkdtemp(prefix="bumpfx-e2e-")
     harness = Harness(program, bumpshot, server, scratch)
     cases = [("87=N: no window, exit 255", harness.coprocessor_absent),

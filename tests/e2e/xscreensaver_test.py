@@ -23,7 +23,7 @@ import sys
 import tempfile
 import time
 
-from window_test import REFRESH_HZ, SKIP, XVFB_SCREEN, Failure, Harness, XServer, check, wait_for
+from window_test import REFRESH_HZ, SKIP, XVFB_SCREEN, Failure, Harness, XServer, bound_the_run, check, wait_for
 
 HACK = "bumpxy"
 # What a user adds to the programs list of ~/.xscreensaver (README, "As a screensaver").
@@ -200,9 +200,7 @@ def main():
     except (RuntimeError, OSError) as error:
         print(f"SKIP: no X server for xscreensaver: {error}")
         return SKIP
-    signal.signal(signal.SIGALRM, lambda *_: (_ for _ in ()).throw(Failure("the test took over 100 s")))
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
-    signal.alarm(100)
+    bound_the_run()
     scratch = tempfile.mkdtemp(prefix="bumpfx-xscreensaver-")
     os.chmod(scratch, 0o755)  # the daemon's user reaches its HOME inside
     try:
