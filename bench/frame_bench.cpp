@@ -21,7 +21,7 @@
 #include "core/cpu_features.h"
 #include "core/render_sweep.h"
 #include "host/memory/memory_host.h"
-#include "host/palette_dac.h"
+#include "picture/palette_dac.h"
 #include "programs/bumpdiag/bumpdiag.h"
 #include "programs/bumpsoft/bumpsoft.h"
 #include "programs/bumpsoft/render_linear.h"

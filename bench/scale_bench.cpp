@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bench/summary_reporter.h"
-#include "host/sdl/crisp_scale.h"
+#include "picture/crisp_scale.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/sdl/screenshot_key.h"
+#include "picture/screenshot_file.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/screen_map.h"
-#include "host/palette_dac.h"
+#include "picture/palette_dac.h"
 
 namespace memory_host {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/sdl/window_layout.h"
+#include "picture/layout.h"
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xutil.h>

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "core/screen_map.h"
-#include "host/palette_dac.h"
+#include "picture/palette_dac.h"
 
 struct X11Indexed;
 

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "core/display_port.h"
-#include "host/palette_dac.h"
+#include "picture/palette_dac.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "core/screen_map.h"
-#include "host/sdl/pixel_mix.h"
-#include "host/sdl/window_layout.h"
+#include "picture/pixel_mix.h"
+#include "picture/layout.h"
 
 void prepare_prescaled_scaler(PrescaledScaler& scaler, int width, int height) {
   scaler.width = width;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/sdl/crisp_scale.h"
+#include "picture/crisp_scale.h"
 
 struct PrescaledScaler {
   int width = 0, height = 0;  // the picture's size

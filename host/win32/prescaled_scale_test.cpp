@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/sdl/crisp_scale.h"
-#include "host/sdl/window_layout.h"
+#include "picture/crisp_scale.h"
+#include "picture/layout.h"
 
 namespace {
 

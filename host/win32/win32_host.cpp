@@ -12,9 +12,9 @@
 #include <cstring>
 
 #include "core/display_port.h"
-#include "host/palette_dac.h"
-#include "host/sdl/frame_pace.h"
-#include "host/sdl/window_layout.h"
+#include "picture/palette_dac.h"
+#include "picture/frame_pace.h"
+#include "picture/layout.h"
 #include "host/system/code_offset.h"
 #include "host/system/quit_signals.h"
 #include "host/win32/key_message.h"

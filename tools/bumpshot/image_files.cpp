@@ -7,8 +7,8 @@
 #include <future>
 #include <vector>
 
-#include "host/png_file.h"
-#include "host/palette_dac.h"
+#include "picture/png_file.h"
+#include "picture/palette_dac.h"
 
 ImagePalette expand_palette(const memory_host::Palette& dac) {
   ImagePalette colours{};

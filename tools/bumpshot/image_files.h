@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "core/screen_map.h"
-#include "host/png_file.h"
+#include "picture/png_file.h"
 #include "host/memory/memory_host.h"
 
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/screen_map.h"
-#include "host/png_file.h"
-#include "host/sdl/crisp_scale.h"
-#include "host/sdl/window_layout.h"
+#include "picture/png_file.h"
+#include "picture/crisp_scale.h"
+#include "picture/layout.h"
 
 // --size WxH; 0x0 when not given, meaning the raw frame.
 struct PictureSize {

@@ -1,4 +1,4 @@
-#include "host/sdl/screenshot_key.h"
+#include "picture/screenshot_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/png_file.h"
+#include "picture/png_file.h"
 
 namespace fs = std::filesystem;
 

@@ -1,11 +1,11 @@
-#include "host/sdl/crisp_scale.h"
+#include "picture/crisp_scale.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "core/compat.h"
-#include "host/sdl/pixel_mix.h"
-#include "host/sdl/window_layout.h"
+#include "picture/pixel_mix.h"
+#include "picture/layout.h"
 
 #if BUMPFX_X86_64
 #include <emmintrin.h>

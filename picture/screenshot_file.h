@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/screen_map.h"
-#include "host/palette_dac.h"
+#include "picture/palette_dac.h"
 
 // The folder to save in: XDG_PICTURES_DIR when it names a folder, else the one user-dirs.dirs
 // (in XDG_CONFIG_HOME, else ~/.config) names, else ~/Pictures when it exists, else ".".

@@ -1,6 +1,6 @@
-#include "host/sdl/screenshot_key.h"
+#include "picture/screenshot_file.h"
 
-#include "host/png_file.h"
+#include "picture/png_file.h"
 
 #include <stdlib.h>
 

@@ -1,4 +1,4 @@
-#include "host/sdl/window_layout.h"
+#include "picture/layout.h"
 
 #include <algorithm>
 

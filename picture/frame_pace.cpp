@@ -1,4 +1,4 @@
-#include "host/sdl/frame_pace.h"
+#include "picture/frame_pace.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/sdl/crisp_scale.h"
+#include "picture/crisp_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/sdl/window_layout.h"
+#include "picture/layout.h"
 
 namespace {
 
