@@ -29,14 +29,14 @@ struct Source {
 std::string size_name(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
 void register_benchmarks(const Source& source) {
-  using Scale = void (*)(CrispScaler&, const FrameBuffer&, const std::uint32_t (&)[256], std::uint8_t*, int);
+  using Scale = void (*)(CrispScale&, const FrameBuffer&, const std::uint32_t (&)[256], std::uint8_t*, int);
   const struct {
     const char* name;
     Scale scale;
   } scales[] = {{"plain", crisp_scale},
-                {"streaming", [](CrispScaler& scaler, const FrameBuffer& screen, const std::uint32_t (&colours)[256],
+                {"streaming", [](CrispScale& crisp, const FrameBuffer& screen, const std::uint32_t (&colours)[256],
                                  std::uint8_t* pixels, int pitch) {
-                   crisp_scale_streaming(scaler, screen, colours, pixels, pitch);  // every row written
+                   crisp_scale_streaming(crisp, screen, colours, pixels, pitch);  // every row written
                  }}};
   for (const auto& size : kSizes) {
     const int width = size[0], height = size[1];
@@ -44,11 +44,11 @@ void register_benchmarks(const Source& source) {
     for (const auto& scale : scales) {
       benchmark::RegisterBenchmark(("scale/" + std::string(scale.name) + "/" + size_name(width, height)).c_str(),
                                    [&source, width, height, bytes, scale = scale.scale](benchmark::State& state) {
-                                     CrispScaler scaler;
-                                     prepare_scaler(scaler, width, height);
+                                     CrispScale crisp;
+                                     prepare_crisp_scale(crisp, width, height);
                                      std::vector<std::uint8_t> window(bytes);
                                      for (auto _ : state) {
-                                       scale(scaler, source.screen, source.colours, window.data(), width * 4);
+                                       scale(crisp, source.screen, source.colours, window.data(), width * 4);
                                        benchmark::ClobberMemory();
                                      }
                                      state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));

@@ -28,49 +28,49 @@ std::vector<ScaleTap> scale_taps(int output_size, int screen_size, int factor) {
   return taps;
 }
 
-void prepare_scaler(CrispScaler& scaler, int width, int height) {
+void prepare_crisp_scale(CrispScale& scale, int width, int height) {
   const int factor = prescale_factor(width);
-  scaler.width = width;
-  scaler.height = height;
-  scaler.columns = scale_taps(width, kScreenWidth, factor);
-  scaler.rows = scale_taps(height, kScreenHeight, factor);
-  scaler.edge_columns.clear();
+  scale.width = width;
+  scale.height = height;
+  scale.columns = scale_taps(width, kScreenWidth, factor);
+  scale.rows = scale_taps(height, kScreenHeight, factor);
+  scale.edge_columns.clear();
   for (int x = 0; x < width; ++x)
-    if (scaler.columns[x].weight != 0) scaler.edge_columns.push_back(x);
-  scaler.wide_rows.clear();  // crisp_scale sizes it at its first run; the streaming scale needs none
-  scaler.column_runs.clear();
+    if (scale.columns[x].weight != 0) scale.edge_columns.push_back(x);
+  scale.wide_rows.clear();  // crisp_scale sizes it at its first run; the streaming scale needs none
+  scale.column_runs.clear();
   for (int x = 0; x < width; ++x) {
-    const auto screen_column = static_cast<std::uint16_t>(scaler.columns[x].first);
-    if (!scaler.column_runs.empty() && scaler.column_runs.back().screen_column == screen_column) {
-      ++scaler.column_runs.back().length;
+    const auto screen_column = static_cast<std::uint16_t>(scale.columns[x].first);
+    if (!scale.column_runs.empty() && scale.column_runs.back().screen_column == screen_column) {
+      ++scale.column_runs.back().length;
     } else {
-      scaler.column_runs.push_back({screen_column, static_cast<std::uint16_t>(x), 1});
+      scale.column_runs.push_back({screen_column, static_cast<std::uint16_t>(x), 1});
     }
   }
-  scaler.row_stride = width + 4;  // a run is filled four pixels at a time
-  scaler.row_pair.assign(2 * static_cast<std::size_t>(scaler.row_stride), 0);
-  scaler.row_pair_holds[0] = scaler.row_pair_holds[1] = -1;
+  scale.row_stride = width + 4;  // a run is filled four pixels at a time
+  scale.row_pair.assign(2 * static_cast<std::size_t>(scale.row_stride), 0);
+  scale.row_pair_holds[0] = scale.row_pair_holds[1] = -1;
 }
 
-void crisp_scale(CrispScaler& scaler, const FrameBuffer& screen, const std::uint32_t (&colours)[256],
+void crisp_scale(CrispScale& scale, const FrameBuffer& screen, const std::uint32_t (&colours)[256],
                  std::uint8_t* pixels, int pitch) {
-  const int width = scaler.width;
-  scaler.wide_rows.resize(static_cast<std::size_t>(width) * kScreenHeight);
+  const int width = scale.width;
+  scale.wide_rows.resize(static_cast<std::size_t>(width) * kScreenHeight);
   for (int y = 0; y < kScreenHeight; ++y) {
     const std::uint8_t* source = screen + y * kScreenWidth;
-    std::uint32_t* wide = scaler.wide_rows.data() + static_cast<std::size_t>(y) * width;
-    for (int x = 0; x < width; ++x) wide[x] = colours[source[scaler.columns[x].first]];
-    for (const int x : scaler.edge_columns) {  // the few columns on a pixel edge
-      const ScaleTap tap = scaler.columns[x];
+    std::uint32_t* wide = scale.wide_rows.data() + static_cast<std::size_t>(y) * width;
+    for (int x = 0; x < width; ++x) wide[x] = colours[source[scale.columns[x].first]];
+    for (const int x : scale.edge_columns) {  // the few columns on a pixel edge
+      const ScaleTap tap = scale.columns[x];
       wide[x] = mix(wide[x], colours[source[tap.second]], tap.weight);
     }
   }
   const int row_bytes = width * 4;
-  for (int y = 0; y < scaler.height; ++y) {
-    const ScaleTap tap = scaler.rows[y];
-    const auto* first = reinterpret_cast<const std::uint8_t*>(scaler.wide_rows.data() +
+  for (int y = 0; y < scale.height; ++y) {
+    const ScaleTap tap = scale.rows[y];
+    const auto* first = reinterpret_cast<const std::uint8_t*>(scale.wide_rows.data() +
                                                               static_cast<std::size_t>(tap.first) * width);
-    const auto* second = reinterpret_cast<const std::uint8_t*>(scaler.wide_rows.data() +
+    const auto* second = reinterpret_cast<const std::uint8_t*>(scale.wide_rows.data() +
                                                                static_cast<std::size_t>(tap.second) * width);
     std::uint8_t* out = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
     if (tap.weight == 0) {
@@ -95,12 +95,12 @@ void spread_whole(const std::uint32_t* converted, std::uint32_t* wide) {
 
 // Screen row `y` scaled to the picture's width, as crisp_scale's wide rows hold it: each screen
 // pixel through the colour table once, then spread over its columns, the edge columns mixed.
-void scale_screen_row(const CrispScaler& scaler, const std::uint8_t* source, const std::uint32_t (&colours)[256],
+void scale_screen_row(const CrispScale& scale, const std::uint8_t* source, const std::uint32_t (&colours)[256],
                       std::uint32_t* wide) {
   std::uint32_t converted[kScreenWidth];
   for (int x = 0; x < kScreenWidth; ++x) converted[x] = colours[source[x]];
   // The default window (1280 wide) and other whole multiples have no edge columns.
-  switch (scaler.width) {
+  switch (scale.width) {
     case 2 * kScreenWidth: return spread_whole<2>(converted, wide);
     case 3 * kScreenWidth: return spread_whole<3>(converted, wide);
     case 4 * kScreenWidth: return spread_whole<4>(converted, wide);
@@ -111,26 +111,26 @@ void scale_screen_row(const CrispScaler& scaler, const std::uint8_t* source, con
   }
   // Four pixels at a time, the last store of a run running over into the next run (or the row's
   // padding), which the next run's own stores then cover.
-  for (const CrispScaler::ColumnRun& run : scaler.column_runs) {
+  for (const CrispScale::ColumnRun& run : scale.column_runs) {
     const std::uint32_t pixel = converted[run.screen_column];
     const std::uint32_t four[4] = {pixel, pixel, pixel, pixel};
     for (int x = 0; x < run.length; x += 4) std::memcpy(wide + run.first + x, four, sizeof four);
   }
-  for (const int x : scaler.edge_columns) {
-    const ScaleTap tap = scaler.columns[x];
+  for (const int x : scale.edge_columns) {
+    const ScaleTap tap = scale.columns[x];
     wide[x] = mix(converted[tap.first], converted[tap.second], tap.weight);
   }
 }
 
 // The scaled row of screen row `y`, made now unless its slot already holds it; rows come in
 // order, and a picture row needs at most rows y and y + 1, which never share a slot.
-const std::uint32_t* scaled_row(CrispScaler& scaler, const FrameBuffer& screen,
+const std::uint32_t* scaled_row(CrispScale& scale, const FrameBuffer& screen,
                                 const std::uint32_t (&colours)[256], int y) {
   const int slot = y & 1;
-  std::uint32_t* row = scaler.row_pair.data() + static_cast<std::size_t>(slot) * scaler.row_stride;
-  if (scaler.row_pair_holds[slot] != y) {
-    scale_screen_row(scaler, screen + y * kScreenWidth, colours, row);
-    scaler.row_pair_holds[slot] = y;
+  std::uint32_t* row = scale.row_pair.data() + static_cast<std::size_t>(slot) * scale.row_stride;
+  if (scale.row_pair_holds[slot] != y) {
+    scale_screen_row(scale, screen + y * kScreenWidth, colours, row);
+    scale.row_pair_holds[slot] = y;
   }
   return row;
 }
@@ -206,19 +206,19 @@ void stream_mix_row(std::uint8_t* out, const std::uint32_t* first, const std::ui
 
 }  // namespace
 
-void crisp_scale_streaming(CrispScaler& scaler, const FrameBuffer& screen, const std::uint32_t (&colours)[256],
+void crisp_scale_streaming(CrispScale& scale, const FrameBuffer& screen, const std::uint32_t (&colours)[256],
                            std::uint8_t* pixels, int pitch, const bool* unchanged_rows) {
-  scaler.row_pair_holds[0] = scaler.row_pair_holds[1] = -1;  // the screen and colours are new
-  for (int y = 0; y < scaler.height; ++y) {
-    const ScaleTap tap = scaler.rows[y];
+  scale.row_pair_holds[0] = scale.row_pair_holds[1] = -1;  // the screen and colours are new
+  for (int y = 0; y < scale.height; ++y) {
+    const ScaleTap tap = scale.rows[y];
     if (unchanged_rows != nullptr && unchanged_rows[tap.first] && (tap.weight == 0 || unchanged_rows[tap.second]))
       continue;
     std::uint8_t* out = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
-    const std::uint32_t* first = scaled_row(scaler, screen, colours, tap.first);
+    const std::uint32_t* first = scaled_row(scale, screen, colours, tap.first);
     if (tap.weight == 0) {
-      stream_copy_row(out, first, scaler.width);
+      stream_copy_row(out, first, scale.width);
     } else {
-      stream_mix_row(out, first, scaled_row(scaler, screen, colours, tap.second), scaler.width, tap.weight);
+      stream_mix_row(out, first, scaled_row(scale, screen, colours, tap.second), scale.width, tap.weight);
     }
   }
 #if BUMPFX_X86_64

@@ -1,9 +1,10 @@
-// The crisp 4:3 scale done on the processor, for windows that have no graphics processor behind
-// them (a software renderer or a software OpenGL): the picture that the texture path gives, a
-// whole-number nearest-neighbour prescale followed by a linear scale, computed straight at the
-// picture's size. sdl_host.cpp prepares it when the picture changes size and runs it every frame.
-// crisp_scale is the plain form; crisp_scale_streaming gives the same bytes at the cost of writing
-// the picture once (its rows go out with streaming stores, and only two scaled rows are kept).
+// The crisp scale: how the 320x200 screen becomes the 4:3 picture (picture/layout.h) on the
+// processor. A whole-number nearest-neighbour prescale followed by a linear scale, as a graphics
+// processor's two texture passes give it, computed straight at the picture's size. The desktop
+// host prepares a CrispScale when its picture changes size and runs it every frame; bumpshot runs
+// it for every frame of a file at a chosen size. crisp_scale is the plain form;
+// crisp_scale_streaming gives the same bytes at the cost of writing the picture once (its rows go
+// out with streaming stores, and only two scaled rows are kept).
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,7 @@ struct ScaleTap {
 // pixel centres as a linear texture filter samples them.
 std::vector<ScaleTap> scale_taps(int output_size, int screen_size, int factor);
 
-struct CrispScaler {
+struct CrispScale {
   int width = 0, height = 0;
   std::vector<ScaleTap> columns, rows;
   std::vector<int> edge_columns;         // the columns whose tap mixes two screen pixels
@@ -38,17 +39,17 @@ struct CrispScaler {
   int row_pair_holds[2] = {-1, -1};
 };
 
-// Sizes the scaler for a picture of width x height pixels; costs an allocation, so only on resize.
-void prepare_scaler(CrispScaler& scaler, int width, int height);
+// Sizes the scale for a picture of width x height pixels; costs an allocation, so only on resize.
+void prepare_crisp_scale(CrispScale& scale, int width, int height);
 
 // Writes the picture: `colours` are 32-bit pixels of the output's format, 8 bits per channel;
 // `pixels` is the top-left pixel of the picture, `pitch` the bytes from one output row to the next.
-void crisp_scale(CrispScaler& scaler, const FrameBuffer& screen, const std::uint32_t (&colours)[256],
+void crisp_scale(CrispScale& scale, const FrameBuffer& screen, const std::uint32_t (&colours)[256],
                  std::uint8_t* pixels, int pitch);
 
 // The same picture as crisp_scale, byte for byte, written once: for pictures that go straight to
 // the window's memory, which nothing reads back. Where `unchanged_rows` is given, the picture
 // rows drawn only from screen rows it marks (unchanged since the picture the memory already
 // holds, with the same colours) are left as they are.
-void crisp_scale_streaming(CrispScaler& scaler, const FrameBuffer& screen, const std::uint32_t (&colours)[256],
+void crisp_scale_streaming(CrispScale& scale, const FrameBuffer& screen, const std::uint32_t (&colours)[256],
                            std::uint8_t* pixels, int pitch, const bool* unchanged_rows = nullptr);

@@ -47,10 +47,10 @@ TEST(CrispScale, MatchesTheTwoStepTextureScale) {
   for (const auto& size : sizes) {
     const int width = size[0], height = size[1];
     SCOPED_TRACE(testing::Message() << width << "x" << height);
-    CrispScaler scaler;
-    prepare_scaler(scaler, width, height);
+    CrispScale scale;
+    prepare_crisp_scale(scale, width, height);
     std::vector<std::uint32_t> picture(static_cast<std::size_t>(width) * height);
-    crisp_scale(scaler, fixture.screen, fixture.colours, reinterpret_cast<std::uint8_t*>(picture.data()),
+    crisp_scale(scale, fixture.screen, fixture.colours, reinterpret_cast<std::uint8_t*>(picture.data()),
                 width * 4);
     int worst = 0;
     for (int y = 0; y < height; y += 7) {
@@ -90,7 +90,7 @@ TEST(CrispScale, WholeFactorWidthsCopyColumnsWithoutMixing) {
 TEST(CrispScale, TheStreamingScaleWritesTheSameBytesAndNothingOutsideThePicture) {
   static Fixture fixture;
   // Sizes with whole and broken factors, rows that start on every alignment (a pitch that is not
-  // a multiple of 16, an origin off by a pixel or by a byte), and the same scaler run twice.
+  // a multiple of 16, an origin off by a pixel or by a byte), and the same scale run twice.
   const struct {
     int width, height, pitch_padding, origin_offset;
   } cases[] = {{1280, 960, 0, 0},   {1920, 1440, 0, 0}, {1000, 750, 12, 4}, {640, 480, 4, 8},
@@ -101,9 +101,9 @@ TEST(CrispScale, TheStreamingScaleWritesTheSameBytesAndNothingOutsideThePicture)
                                     << " offset " << c.origin_offset);
     const int pitch = c.width * 4 + c.pitch_padding;
     const std::size_t bytes = static_cast<std::size_t>(pitch) * c.height + c.origin_offset;
-    CrispScaler plain, streaming;
-    prepare_scaler(plain, c.width, c.height);
-    prepare_scaler(streaming, c.width, c.height);
+    CrispScale plain, streaming;
+    prepare_crisp_scale(plain, c.width, c.height);
+    prepare_crisp_scale(streaming, c.width, c.height);
     std::vector<std::uint8_t> expected(bytes, 0xA5), actual(bytes, 0xA5);
     crisp_scale(plain, fixture.screen, fixture.colours, expected.data() + c.origin_offset, pitch);
     for (int run = 0; run < 2; ++run) {
@@ -115,9 +115,9 @@ TEST(CrispScale, TheStreamingScaleWritesTheSameBytesAndNothingOutsideThePicture)
 
 TEST(CrispScale, TheStreamingScaleFollowsANewScreenAndPalette) {
   Fixture fixture;
-  CrispScaler plain, streaming;
-  prepare_scaler(plain, 1000, 750);
-  prepare_scaler(streaming, 1000, 750);
+  CrispScale plain, streaming;
+  prepare_crisp_scale(plain, 1000, 750);
+  prepare_crisp_scale(streaming, 1000, 750);
   std::vector<std::uint8_t> expected(1000 * 750 * 4), actual(1000 * 750 * 4);
   crisp_scale_streaming(streaming, fixture.screen, fixture.colours, actual.data(), 4000);
   fixture.screen[kScreenPixels - 1] ^= 0x55;  // the last pixel only: a kept row would miss it
@@ -146,9 +146,9 @@ TEST(CrispScale, TheStreamingScaleRedrawsExactlyTheRowsOfChangedScreenRows) {
       unchanged[row] = false;
     }
     const int pitch = c.width * 4;
-    CrispScaler plain, streaming;
-    prepare_scaler(plain, c.width, c.height);
-    prepare_scaler(streaming, c.width, c.height);
+    CrispScale plain, streaming;
+    prepare_crisp_scale(plain, c.width, c.height);
+    prepare_crisp_scale(streaming, c.width, c.height);
     std::vector<std::uint8_t> expected(static_cast<std::size_t>(pitch) * c.height), actual(expected.size());
     crisp_scale(plain, after.screen, after.colours, expected.data(), pitch);
     crisp_scale_streaming(streaming, before.screen, before.colours, actual.data(), pitch);

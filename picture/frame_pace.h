@@ -1,17 +1,15 @@
-// The desktop host's frame clock: it holds the frame loop to the refresh rate of the VGA
-// 320x200 mode, which the effects were timed on. sdl_host.cpp starts it when the window opens
-// and asks it for the next deadline at every Esc test, then sleeps until that deadline.
+// The frame clock of the desktop and Windows hosts: it holds the frame loop to the refresh rate
+// of the VGA 320x200 mode (picture/refresh_rate.h), whole periods from an anchor so deadlines never
+// drift. A host starts it when its window opens and asks it for the next deadline at every
+// presented frame, then sleeps until that deadline.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 
-using HostClock = std::chrono::steady_clock;
+#include "picture/refresh_rate.h"
 
-// One refresh of the mode: 800 x 449 dot clocks at 25.175 MHz, 70.086 Hz, kept as an exact
-// fraction of a nanosecond so that deadlines never drift.
-constexpr std::int64_t kFramePeriodNumerator = 14'368'000'000;  // nanoseconds in 1007 periods
-constexpr std::int64_t kFramePeriodDenominator = 1007;
+using HostClock = std::chrono::steady_clock;
 
 struct FramePace {
   HostClock::time_point anchor;  // deadline of frame 0

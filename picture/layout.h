@@ -1,6 +1,7 @@
-// Where the 320x200 screen goes in the desktop window: a 4:3 picture (each pixel 1.2 times as
-// tall as wide, as on the monitors the mode was made for), centred and letterboxed in black.
-// sdl_host.cpp uses these when it opens the window and at every presented frame.
+// Where the 320x200 screen goes in a window or a file: the 4:3 picture (each pixel 1.2 times as
+// tall as wide, as on the monitors the mode was made for), centred and letterboxed in black. The
+// desktop and Windows hosts use these when they open the window and at every presented frame;
+// bumpshot when it writes a picture at a chosen size.
 #pragma once
 
 struct PictureRect {

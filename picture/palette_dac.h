@@ -1,15 +1,19 @@
 // The palette DAC every host stands in for: 256 entries of red, green and blue in 6-bit units, and
 // a write index that moves to the next component after every write, to the next entry after its
-// blue. Each host keeps one and feeds palette_begin/palette_write into it; hosts that show
-// colours widen the components to 8 bits with dac_to_8bit.
+// blue. Each host keeps one and feeds palette_begin/palette_write into it (dac_begin, and
+// dac_write_colour where the host shows colours); pictures and files widen it with widen_palette.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
+// 256 entries of red, green, blue: the DAC's 6-bit components, or the same widened to 8 bits.
+using PaletteComponents = std::array<std::uint8_t, 256 * 3>;
+
 struct PaletteDac {
-  std::array<std::uint8_t, 256 * 3> components{};  // red, green, blue of entry i at 3i, 3i+1, 3i+2
-  int position = 0;                                // component index of the next write
+  PaletteComponents components{};  // red, green, blue of entry i at 3i, 3i+1, 3i+2
+  int position = 0;                // component index of the next write
 };
 
 struct Colour8 {
@@ -38,4 +42,19 @@ constexpr std::uint8_t dac_to_8bit(std::uint8_t component) {
 inline Colour8 entry_colour(const PaletteDac& dac, int entry) {
   return {dac_to_8bit(dac.components[entry * 3]), dac_to_8bit(dac.components[entry * 3 + 1]),
           dac_to_8bit(dac.components[entry * 3 + 2])};
+}
+
+// palette_write for a host that shows colours: stores the component and, once an entry's blue has
+// arrived, hands `show` the entry and its colour in 8-bit units.
+template <typename ShowColour>
+void dac_write_colour(PaletteDac& dac, std::uint8_t value, ShowColour show) {
+  const int entry = dac_write(dac, value);
+  if (entry >= 0) show(entry, entry_colour(dac, entry));
+}
+
+// All 256 entries in 8-bit units, as a picture or a file shows them.
+inline PaletteComponents widen_palette(const PaletteComponents& dac_components) {
+  PaletteComponents widened{};
+  for (std::size_t i = 0; i < widened.size(); ++i) widened[i] = dac_to_8bit(dac_components[i]);
+  return widened;
 }

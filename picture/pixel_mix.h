@@ -1,6 +1,6 @@
 // The two blends of the crisp scale: two pixels mixed channel by channel, and two rows mixed byte by
-// byte with one weight (0 to 256, the second's share). Shared by the desktop host's processor scale
-// and the Windows host's scale after GDI's enlargement, so both give the same bytes.
+// byte with one weight (0 to 256, the second's share). Shared by crisp_scale and the Windows host's
+// scale after GDI's prescale, so both give the same bytes.
 #pragma once
 
 #include <cstdint>

@@ -4,14 +4,14 @@
 // gives the same bytes from either. A scaled picture is 8-bit RGB.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
 
 #include "core/screen_map.h"
+#include "picture/palette_dac.h"
 
-// 256 entries of red, green, blue in 8-bit units.
-using ImagePalette = std::array<std::uint8_t, 256 * 3>;
+// 256 entries of red, green, blue in 8-bit units: widen_palette of the DAC's.
+using ImagePalette = PaletteComponents;
 
 // Writes 320x200 indexed pixels to `stream`; false when the stream or libpng fails.
 bool write_indexed_png(std::FILE* stream, const FrameBuffer& frame, const ImagePalette& palette);

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <thread>
 #include <vector>
 
+#include "host/system/atomic_file.h"
 #include "picture/png_file.h"
 
 namespace fs = std::filesystem;
@@ -45,34 +45,28 @@ struct Shot {
   ImagePalette palette;
 };
 
+// The atomic file keeps the one temporary it may name where a handler can find it, so writers
+// take turns; the frame loop still never waits for them.
+std::mutex file_lock;
+
 void write_screenshot(const std::string& path, const std::string& program, const Shot& shot) {
-  // Written beside the target and renamed, so the folder never shows half a picture.
-  std::random_device random;
-  const fs::path target(path);
-  std::string hidden_name = ".";
-  hidden_name += target.filename().string();
-  hidden_name += '.';
-  hidden_name += std::to_string(random());
-  hidden_name += ".part";
-  const fs::path temporary = target.parent_path() / hidden_name;
-  errno = 0;
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  bool written = file != nullptr && write_indexed_png(file, shot.pixels, shot.palette);
-  int error_number = errno;
-  if (file != nullptr && std::fclose(file) != 0) {
-    written = false;
-    error_number = errno;
+  // The folder never shows half a picture, whatever ends the process.
+  std::lock_guard<std::mutex> hold(file_lock);
+  OutputFile output;
+  std::string error;
+  if (open_output(path, output, error)) {
+    errno = 0;
+    if (write_indexed_png(output.stream, shot.pixels, shot.palette)) {
+      if (commit_output(output, error)) {
+        std::fprintf(stderr, "%s: saved %s\n", program.c_str(), path.c_str());
+        return;
+      }
+    } else {
+      error = "cannot write '" + path + "': " + std::strerror(errno != 0 ? errno : EIO);
+      discard_output(output);
+    }
   }
-  std::error_code renamed;
-  if (written) fs::rename(temporary, target, renamed);
-  if (written && !renamed) {
-    std::fprintf(stderr, "%s: saved %s\n", program.c_str(), path.c_str());
-    return;
-  }
-  std::error_code ignored;
-  if (file != nullptr) fs::remove(temporary, ignored);
-  const std::string reason = renamed ? renamed.message() : std::strerror(error_number != 0 ? error_number : EIO);
-  std::fprintf(stderr, "%s: cannot save %s: %s\n", program.c_str(), path.c_str(), reason.c_str());
+  std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
 }
 
 }  // namespace
@@ -103,12 +97,7 @@ void save_screenshot(const std::string& folder, const char* program, std::uint64
                      const PaletteDac& dac) {
   auto shot = std::make_unique<Shot>();
   std::memcpy(shot->pixels, screen, sizeof screen);
-  for (int i = 0; i < 256; ++i) {
-    const Colour8 colour = entry_colour(dac, i);
-    shot->palette[3 * i] = colour.red;
-    shot->palette[3 * i + 1] = colour.green;
-    shot->palette[3 * i + 2] = colour.blue;
-  }
+  shot->palette = widen_palette(dac.components);
   const std::string path = (fs::path(folder) / screenshot_name(program, frame)).string();
   std::lock_guard<std::mutex> hold(writers_lock);
   writers.emplace_back([path, name = std::string(program), shot = std::move(shot)] {

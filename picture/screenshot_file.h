@@ -1,7 +1,8 @@
-// The screenshot key of the desktop window: F12 (or Print Screen, where the desktop lets it
-// through) saves the frame on screen as the exact indexed PNG that `bumpshot PROGRAM FRAME x.png`
-// writes, named PROGRAM-FRAME.png, in the user's pictures folder, and names the file on standard
-// error. The file is written on a thread of its own, so the frame loop never waits for the disk.
+// The file of a screenshot key: the frame on screen saved as the exact indexed PNG that
+// `bumpshot PROGRAM FRAME x.png` writes, named PROGRAM-FRAME.png, in the user's pictures folder,
+// whole or not at all (host/system/atomic_file.h), and named on standard error. The desktop host
+// calls it when F12 (or Print Screen) comes; the file is written on a thread of its own, so the
+// frame loop never waits for the disk.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +21,7 @@ std::string pictures_folder(const std::function<const char*(const char*)>& varia
 std::string screenshot_name(const char* program, std::uint64_t frame);
 
 // Copies the frame and palette and writes them to folder/screenshot_name on a new thread,
-// which prints "PROGRAM: saved PATH" (or why it could not) on standard error.
+// which prints "PROGRAM: saved PATH" (or "PROGRAM: cannot write 'PATH': why") on standard error.
 void save_screenshot(const std::string& folder, const char* program, std::uint64_t frame, const FrameBuffer& screen,
                      const PaletteDac& dac);
 

@@ -26,7 +26,7 @@ struct Home {
   ~Home() { fs::remove_all(dir); }
 };
 
-TEST(ScreenshotKey, PicturesFolderFollowsTheUsersSettingsThenPicturesThenHere) {
+TEST(ScreenshotFile, PicturesFolderFollowsTheUsersSettingsThenPicturesThenHere) {
   struct Case {
     const char* what;
     const char* pictures_dir;     // XDG_PICTURES_DIR, relative to the home; nullptr: unset
@@ -67,20 +67,19 @@ TEST(ScreenshotKey, PicturesFolderFollowsTheUsersSettingsThenPicturesThenHere) {
   }
 }
 
-TEST(ScreenshotKey, NameIsProgramDashFrame) {
+TEST(ScreenshotFile, NameIsProgramDashFrame) {
   EXPECT_EQ(screenshot_name("bumpsoft", 0), "bumpsoft-0.png");
   EXPECT_EQ(screenshot_name("bumpxy", 18446744073709551615u), "bumpxy-18446744073709551615.png");
 }
 
-TEST(ScreenshotKey, SavesTheFrameAndPaletteAsTheyWereWhenThePressCame) {
+TEST(ScreenshotFile, SavesTheFrameAndPaletteAsTheyWereWhenThePressCame) {
   Home home;
   FrameBuffer screen;
   for (int i = 0; i < kScreenPixels; ++i) screen[i] = static_cast<std::uint8_t>(i % 251);
   PaletteDac dac;
   for (int i = 0; i < 256 * 3; ++i) dac.components[i] = static_cast<std::uint8_t>(i % 64);
   // What the frame and palette give through the one PNG encoder, before the save.
-  ImagePalette palette;
-  for (int i = 0; i < 256 * 3; ++i) palette[i] = dac_to_8bit(dac.components[i]);
+  const ImagePalette palette = widen_palette(dac.components);
   const fs::path reference = home.dir / ".reference";
   std::FILE* file = std::fopen(reference.c_str(), "wb");
   ASSERT_TRUE(write_indexed_png(file, screen, palette));
@@ -97,10 +96,21 @@ TEST(ScreenshotKey, SavesTheFrameAndPaletteAsTheyWereWhenThePressCame) {
   std::ifstream in(saved, std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   EXPECT_TRUE(bytes == expected) << "the frame and palette at the press, through the same encoder";
-  // A folder that cannot be written: no file, no temporary, and the save does not throw.
-  save_screenshot((home.dir / "missing").string(), "bumptest", 43, screen, dac);
+  // The same frame again replaces the file whole, and says so.
+  testing::internal::CaptureStderr();
+  save_screenshot(home.dir.string(), "bumptest", 42, screen, dac);
   finish_screenshots();
-  EXPECT_FALSE(fs::exists(home.dir / "missing"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "bumptest: saved " + saved.string() + "\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(home.dir), fs::directory_iterator()), 1) << "no temporary left";
+  EXPECT_NE(fs::file_size(saved), expected.size()) << "the later, blank frame";
+  // A folder that cannot be written: no file, no temporary, the reason on standard error.
+  const fs::path missing = home.dir / "missing";
+  testing::internal::CaptureStderr();
+  save_screenshot(missing.string(), "bumptest", 43, screen, dac);
+  finish_screenshots();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "bumptest: cannot write '" + (missing / "bumptest-43.png").string() + "': No such file or directory\n");
+  EXPECT_FALSE(fs::exists(missing));
 }
 
 }  // namespace

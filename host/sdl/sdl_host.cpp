@@ -55,7 +55,7 @@ SDL_Texture* indexed_screen = nullptr;  // the screen through the colour table, 
 SDL_Texture* prescaled = nullptr;       // the screen enlarged by a whole factor, pixels kept square
 int prescaled_factor = 0;
 int max_texture_width = 0;  // 0: the renderer names no limit
-CrispScaler scaler;
+CrispScale scaler;
 // Where the window's pixels are not four 8-bit channels: the picture is scaled here, in
 // ARGB8888, and SDL converts it into the window's format (a 16-bit display, say).
 SDL_Surface* staging = nullptr;
@@ -161,7 +161,7 @@ void present_in_surface() {
   if (surface == nullptr) return;
   const PictureRect picture = letterbox(surface->w, surface->h);
   if (picture.width != scaler.width || picture.height != scaler.height)
-    prepare_scaler(scaler, picture.width, picture.height);
+    prepare_crisp_scale(scaler, picture.width, picture.height);
   const LetterboxBars bars = letterbox_bars(surface->w, surface->h);
   const SDL_Rect bar_rects[2] = {{bars.first.x, bars.first.y, bars.first.width, bars.first.height},
                                  {bars.second.x, bars.second.y, bars.second.width, bars.second.height}};
@@ -237,7 +237,7 @@ void close_presenter() {
   prescaled = indexed_screen = nullptr;
   renderer = nullptr;
   prescaled_factor = 0;
-  scaler = CrispScaler{};
+  scaler = CrispScale{};
   if (staging != nullptr) SDL_FreeSurface(staging);
   staging = nullptr;
   close_x11_indexed(indexed);
@@ -397,11 +397,10 @@ void set_graphics_mode(const char* program_name) {
 void palette_begin(std::uint8_t index) { dac_begin(dac, index); }
 
 void palette_write(std::uint8_t value) {
-  const int entry = dac_write(dac, value);
-  if (entry < 0) return;  // the entry changes once its blue arrives
-  const Colour8 colour = entry_colour(dac, entry);
-  colours[entry] = SDL_MapRGB(colour_format, colour.red, colour.green, colour.blue);
-  if (indexed != nullptr) x11_indexed_colour(indexed, entry, colour);
+  dac_write_colour(dac, value, [](int entry, Colour8 colour) {
+    colours[entry] = SDL_MapRGB(colour_format, colour.red, colour.green, colour.blue);
+    if (indexed != nullptr) x11_indexed_colour(indexed, entry, colour);
+  });
 }
 
 FrameBuffer& frame_buffer() { return screen; }

@@ -55,11 +55,10 @@ void set_graphics_mode(const char* program_name) {
 void palette_begin(std::uint8_t index) { dac_begin(dac, index); }
 
 void palette_write(std::uint8_t value) {
-  const int entry = dac_write(dac, value);
-  if (entry < 0) return;  // the entry changes once its blue arrives
-  const Colour8 colour = entry_colour(dac, entry);
-  colours[entry] = opaque_black() | std::uint32_t{colour.blue} << 16 |
-                   std::uint32_t{colour.green} << 8 | colour.red;
+  dac_write_colour(dac, value, [](int entry, Colour8 colour) {
+    colours[entry] =
+        opaque_black() | std::uint32_t{colour.blue} << 16 | std::uint32_t{colour.green} << 8 | colour.red;
+  });
 }
 
 FrameBuffer& frame_buffer() { return screen; }

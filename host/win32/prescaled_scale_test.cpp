@@ -32,8 +32,8 @@ TEST(PrescaledScale, GivesTheDesktopHostsCrispPictureAtEverySize) {
   for (const auto& size : sizes) {
     const PictureRect picture = letterbox(size[0], size[1]);
     SCOPED_TRACE(std::to_string(picture.width) + "x" + std::to_string(picture.height));
-    CrispScaler crisp;
-    prepare_scaler(crisp, picture.width, picture.height);
+    CrispScale crisp;
+    prepare_crisp_scale(crisp, picture.width, picture.height);
     std::vector<std::uint8_t> expected(static_cast<std::size_t>(picture.width) * picture.height * 4);
     crisp_scale(crisp, screen, colours, expected.data(), picture.width * 4);
     PrescaledScaler scaler;

@@ -396,10 +396,9 @@ void set_graphics_mode(const char* program_name) {
 void palette_begin(std::uint8_t index) { dac_begin(dac, index); }
 
 void palette_write(std::uint8_t value) {
-  const int entry = dac_write(dac, value);
-  if (entry < 0) return;  // the entry changes once its blue arrives
-  const Colour8 colour = entry_colour(dac, entry);
-  screen_dib.colours[entry] = RGBQUAD{colour.blue, colour.green, colour.red, 0};
+  dac_write_colour(dac, value, [](int entry, Colour8 colour) {
+    screen_dib.colours[entry] = RGBQUAD{colour.blue, colour.green, colour.red, 0};
+  });
 }
 
 FrameBuffer& frame_buffer() { return screen; }

@@ -10,13 +10,7 @@
 #include "picture/png_file.h"
 #include "picture/palette_dac.h"
 
-ImagePalette expand_palette(const memory_host::Palette& dac) {
-  ImagePalette colours{};
-  for (std::size_t i = 0; i < dac.size(); ++i) {
-    colours[i] = dac_to_8bit(dac[i]);
-  }
-  return colours;
-}
+ImagePalette expand_palette(const memory_host::Palette& dac) { return widen_palette(dac); }
 
 bool write_pgm(std::FILE* stream, const FrameBuffer& frame) {
   return std::fprintf(stream, "P5\n%d %d\n255\n", kScreenWidth, kScreenHeight) > 0 &&

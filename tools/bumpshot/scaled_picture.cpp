@@ -26,7 +26,7 @@ void prepare_scaled_picture(ScaledPicture& scaled, int width, int height, const 
   scaled.width = width;
   scaled.height = height;
   scaled.picture = letterbox(width, height);
-  prepare_scaler(scaled.scaler, scaled.picture.width, scaled.picture.height);
+  prepare_crisp_scale(scaled.scaler, scaled.picture.width, scaled.picture.height);
   for (int i = 0; i < 256; ++i) {
     const std::uint8_t bytes[4] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2], 255};
     std::memcpy(&scaled.colours[i], bytes, 4);  // the scaler mixes channels whatever their order

@@ -9,9 +9,11 @@
 #include <functional>
 #include <string>
 
+#include "picture/refresh_rate.h"
+
 enum class VideoCodec { kH264, kVp9 };
 
-constexpr int kVideoTicksPerSecond = 70086;  // the time base is 1000 / 70086 s: one frame
+constexpr int kVideoTicksPerSecond = kRefreshMillihertz;  // the time base is 1000 / 70086 s: one frame
 constexpr int kVideoTicksPerFrame = 1000;
 
 // The BT.709 limited-range picture of `width` x `height` (both even) pixels of red, green, blue

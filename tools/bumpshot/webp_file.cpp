@@ -3,9 +3,11 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+#include "picture/refresh_rate.h"
+
 std::int64_t webp_frame_time(std::uint64_t frame) {
   // 70.086 frames a second: frame n starts at n * 1000 / 70.086 ms = n * 1000000 / 70086 ms.
-  return static_cast<std::int64_t>((frame * 1000000 + 35043) / 70086);
+  return static_cast<std::int64_t>((frame * 1000000 + kRefreshMillihertz / 2) / kRefreshMillihertz);
 }
 
 namespace {
