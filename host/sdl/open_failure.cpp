@@ -1,0 +1,31 @@
+#include "host/sdl/open_failure.h"
+
+#include <SDL.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/display_port.h"
+
+void fail_to_open(const char* program, const char* reason, ...) {
+  std::fprintf(stderr, "%s: cannot open a window: ", program);
+  va_list arguments;
+  va_start(arguments, reason);
+  std::vfprintf(stderr, reason, arguments);
+  va_end(arguments);
+  std::fputc('\n', stderr);
+  exit_process(1);
+}
+
+void fail_to_show(const char* program) {
+  const char* requested = std::getenv("SDL_VIDEODRIVER");
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (requested != nullptr)
+    fail_to_open(program, "the video driver \"%s\" shows nothing", SDL_GetCurrentVideoDriver());
+  if (display == nullptr && wayland == nullptr)
+    fail_to_open(program, "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+  fail_to_open(program, "the display cannot be opened (DISPLAY=%s, WAYLAND_DISPLAY=%s)",
+               display != nullptr ? display : "unset", wayland != nullptr ? wayland : "unset");
+}

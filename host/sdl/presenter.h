@@ -1,0 +1,38 @@
+// How the desktop window is drawn, chosen once when it opens: the window's surface by the
+// processor (surface_path.h) where the window has one, textures where the user names a renderer
+// or it has none (texture_path.h), and the palette as the window's colormap on an 8-bit display
+// (x11_indexed.h), the window opened again on another X visual where SDL's first gives no surface.
+// sdl_host.cpp opens it at set_graphics_mode, hands it each palette entry and every frame.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+#include "core/screen_map.h"
+#include "host/sdl/surface_path.h"
+#include "host/sdl/texture_path.h"
+#include "host/sdl/x11_indexed.h"
+#include "picture/palette_dac.h"
+
+struct Presenter {
+  std::uint32_t colours[256];                // the palette widened to 8 bits a channel, in colour_format
+  SDL_PixelFormat* colour_format = nullptr;  // the pixels of the texture or of the window's surface
+  TexturePath textures;                      // in use when textures.renderer is set
+  X11Indexed* indexed = nullptr;             // in use when set
+  SurfacePath surface;                       // in use otherwise
+};
+
+// Chooses and opens the path for `window`, which it may replace by the same window on another
+// visual (never a foreign one: that keeps every attribute it was given); ends the process, saying
+// why, when nothing can draw it. `presenter` stays where it is until closed.
+void open_presenter(Presenter& presenter, SDL_Window*& window, bool window_is_foreign, const char* program);
+
+// Every entry black, as after a mode switch.
+void reset_presenter_colours(Presenter& presenter);
+
+void show_colour(Presenter& presenter, int entry, Colour8 colour);
+
+void present_screen(Presenter& presenter, SDL_Window* window, const FrameBuffer& screen);
+
+void close_presenter(Presenter& presenter);
