@@ -135,6 +135,7 @@ const std::uint32_t* scaled_row(CrispScale& scale, const FrameBuffer& screen,
   return row;
 }
 
+#if BUMPFX_X86_64
 std::uint32_t mix_bytes(std::uint32_t a, std::uint32_t b, int weight) {
   std::uint8_t out[4], first[4], second[4];
   std::memcpy(first, &a, 4);
@@ -145,7 +146,6 @@ std::uint32_t mix_bytes(std::uint32_t a, std::uint32_t b, int weight) {
   return pixel;
 }
 
-#if BUMPFX_X86_64
 // Pixels before the first 16-byte boundary of `out`; streaming stores need that alignment.
 int pixels_to_alignment(const std::uint8_t* out, int width) {
   const int misaligned = static_cast<int>(reinterpret_cast<std::uintptr_t>(out) & 15);
