@@ -1,6 +1,6 @@
-// The desktop host's processor scale, run by `./dev bench`: the plain crisp_scale and the
-// streaming one that the window uses, at the default window (1280x960) and a large one
-// (1920x1440), beside a copy of the same number of bytes (the floor: writing the picture once).
+// The crisp scale, run by `./dev bench`: the plain crisp_scale and the streaming one that the
+// window uses, at the default window (1280x960) and a large one (1920x1440), beside a copy of the
+// same number of bytes (the floor: writing the picture once).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

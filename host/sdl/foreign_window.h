@@ -1,7 +1,7 @@
 // Drawing into a window that another program made and owns: the window a screensaver hands its
-// hack in XSCREENSAVER_WINDOW. sdl_host.cpp adopts it in place of opening its own window and asks
-// at every frame whether it still exists. The window's attributes, cursor, title and properties
-// stay as its owner set them; only its size is followed.
+// hack in XSCREENSAVER_WINDOW. window_open.cpp adopts it in place of opening a window of its own,
+// and sdl_host.cpp asks at every frame whether it still exists. The window's attributes, cursor,
+// title and properties stay as its owner set them; only its size is followed.
 #pragma once
 
 #include <SDL.h>

@@ -7,7 +7,7 @@
 
 namespace {
 
-// The processor scale mixes pixels byte by byte: four 8-bit channels, whatever their order.
+// The crisp scale mixes pixels byte by byte: four 8-bit channels, whatever their order.
 bool has_four_byte_channels(Uint32 format) {
   return SDL_PIXELTYPE(format) == SDL_PIXELTYPE_PACKED32 && SDL_PIXELLAYOUT(format) == SDL_PACKEDLAYOUT_8888;
 }

@@ -1,5 +1,5 @@
 // PC keyboard scan codes (set 1) for the desktop host's stand-in of the keyboard data port.
-// sdl_host.cpp turns every key event it takes into the one byte the port would hold afterwards;
+// window_events.cpp turns every key event into the one byte the port would hold afterwards;
 // the table is kept apart from the window so tests can check it whole.
 #pragma once
 

@@ -1,7 +1,7 @@
 // The X visual for a window the processor can draw into. Some X displays give a window on the
 // visual SDL picks no surface SDL can describe: 10 bits a channel, offering TrueColor visuals
 // with 8-bit channels beside it, or 8 bits a pixel, offering a PseudoColor (palette) visual;
-// sdl_host.cpp then opens its window again on one of those.
+// presenter.cpp then opens its window again on one of those.
 #pragma once
 
 #include <SDL.h>
