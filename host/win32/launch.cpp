@@ -1,18 +1,21 @@
 #include "host/win32/launch.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#include "text/parse_number.h"
 
 namespace {
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// A window number as Windows writes it: decimal, all digits, not zero.
+// A window number as Windows writes it: decimal, all digits, not zero; 0 for anything else,
+// a number too large for a window handle included.
 std::uintptr_t window_number(const char* text) {
-  if (text == nullptr || *text == '\0') return 0;
-  for (const char* c = text; *c != '\0'; ++c)
-    if (*c < '0' || *c > '9') return 0;
-  return static_cast<std::uintptr_t>(std::strtoull(text, nullptr, 10));
+  std::uint64_t value = 0;
+  if (text == nullptr || parse_number(text, UINTPTR_MAX, value) != NumberRead::kNumber) return 0;
+  return static_cast<std::uintptr_t>(value);
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ TEST(Launch, TheSwitchesWindowsWritesAndTheFileName) {
       {"bumpxy.scr", {"/p"}, LaunchMode::kSettings, 0},
       {"bumpxy.scr", {"/p", "12x"}, LaunchMode::kSettings, 0},
       {"bumpxy.scr", {"/p:0"}, LaunchMode::kSettings, 0},
+      {"bumpxy.scr", {"/p", "99999999999999999999999"}, LaunchMode::kSettings, 0},  // no handle is that large
+      {"bumpxy.scr", {"/c:-5"}, LaunchMode::kSettings, 0},
       // Unknown switches run as if there were none.
       {"bumpxy.scr", {"/a"}, LaunchMode::kSettings, 0},
       {"bumpxy.scr", {"/save"}, LaunchMode::kSettings, 0},

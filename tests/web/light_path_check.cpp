@@ -3,11 +3,10 @@
 // on ties, the light map, and the light positions of both light paths up to a far frame, with a
 // digest of every frame on the way. The browser tests run both builds and diff their output.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
+#include <limits>
 
 #include "core/extended.h"
 #include "core/light_spot.h"
@@ -15,6 +14,7 @@
 #include "core/float48.h"
 #include "core/sweep_light.h"
 #include "programs/bumpsoft/bumpsoft.h"
+#include "text/parse_number.h"
 
 namespace {
 
@@ -94,11 +94,13 @@ void print_light_path(const char* name, long digest_frames, long far_frame,
 int main(int argc, char** argv) {
   long frames[] = {1'000'003, 10'000'000};
   for (int i = 1; i < argc && i <= 2; ++i) {
-    const char* end = argv[i] + std::strlen(argv[i]);
-    if (std::from_chars(argv[i], end, frames[i - 1]).ptr != end || frames[i - 1] < 0) {
+    std::uint64_t value = 0;
+    // Bounded so that the far frame plus its window still fits a long.
+    if (parse_number(argv[i], std::numeric_limits<long>::max() - 2 * kWindow, value) != NumberRead::kNumber) {
       std::fprintf(stderr, "usage: light_path_check [DIGEST-FRAMES [FAR-FRAME]]\n");
       return 2;
     }
+    frames[i - 1] = static_cast<long>(value);
   }
   const long digest_frames = frames[0];
   const long far_frame = std::max(frames[1], digest_frames + kWindow + 1);

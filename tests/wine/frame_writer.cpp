@@ -4,36 +4,24 @@
 // the same frames. usage: frame_writer PROGRAM FOLDER FRAME...
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "core/display_port.h"
-#include "core/effect.h"
 #include "host/memory/map_pool.h"
 #include "host/memory/memory_host.h"
-#include "programs/bumpdiag/bumpdiag.h"
-#include "programs/bumpsoft/bumpsoft.h"
-#include "programs/bumpxy/bumpxy.h"
+#include "text/parse_number.h"
+#include "tools/capture/capture_core.h"
 
 namespace {
 
-const EffectProgram* find_program(const char* name) {
-  for (const EffectProgram* program : {&bumpxy::program, &bumpdiag::program, &bumpsoft::program})
-    if (std::strcmp(program->name, name) == 0) return program;
-  return nullptr;
-}
-
-bool write_frame(const EffectProgram& program, const std::string& folder, long long number) {
+bool write_frame(const EffectProgram& program, const std::string& folder, std::uint64_t number) {
   start_in_memory(program);
-  for (long long i = 0; i < number; ++i) program.skip_frame();
+  skip_frames(program, number);
   program.frame(frame_buffer());
   const std::string path = folder + "/" + program.name + "-" + std::to_string(number) + ".pgm";
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
-  const FrameBuffer& screen = memory_host::screen();
-  bool written = std::fprintf(file, "P5\n%d %d\n255\n", kScreenWidth, kScreenHeight) > 0 &&
-                 std::fwrite(screen, 1, sizeof screen, file) == sizeof screen;
+  bool written = write_pgm(file, memory_host::screen());
   written = std::fclose(file) == 0 && written;
   return written;
 }
@@ -51,14 +39,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   for (int i = 3; i < argc; ++i) {
-    char* end = nullptr;
-    const long long number = std::strtoll(argv[i], &end, 10);
-    if (*end != '\0' || number < 0) {
+    std::uint64_t number = 0;
+    if (parse_number(argv[i], INT64_MAX, number) != NumberRead::kNumber) {
       std::fprintf(stderr, "frame_writer: %s is not a frame number\n", argv[i]);
       return 2;
     }
     if (!write_frame(*program, argv[2], number)) {
-      std::fprintf(stderr, "frame_writer: cannot write frame %lld into %s\n", number, argv[2]);
+      std::fprintf(stderr, "frame_writer: cannot write frame %s into %s\n", argv[i], argv[2]);
       return 1;
     }
   }

@@ -1,4 +1,4 @@
-#include "tools/bumpshot/image_files.h"
+#include "tools/bumpshot/gif_file.h"
 
 #include <gif_lib.h>
 
@@ -6,20 +6,6 @@
 #include <cstring>
 #include <future>
 #include <vector>
-
-#include "picture/png_file.h"
-#include "picture/palette_dac.h"
-
-ImagePalette expand_palette(const memory_host::Palette& dac) { return widen_palette(dac); }
-
-bool write_pgm(std::FILE* stream, const FrameBuffer& frame) {
-  return std::fprintf(stream, "P5\n%d %d\n255\n", kScreenWidth, kScreenHeight) > 0 &&
-         std::fwrite(frame, 1, sizeof frame, stream) == sizeof frame;
-}
-
-bool write_png(std::FILE* stream, const FrameBuffer& frame, const ImagePalette& palette) {
-  return write_indexed_png(stream, frame, palette);
-}
 
 namespace {
 

@@ -1,0 +1,121 @@
+// Animations as looping GIFs: every frame a viewer shows equals the frame drawn on the memory host,
+// and the writer keeps made-up frames exact where they reach its corners.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "core/screen_map.h"
+#include "tests/support/bumpshot_process.h"
+#include "tests/support/capture_reference.h"
+#include "tests/support/decoded_pictures.h"
+#include "tools/bumpshot/gif_file.h"
+
+namespace {
+
+TEST(BumpshotGif, GifShowsEveryFrameOfTheRangeExactlyLoopingWithTwoHundredthsDelay) {
+  struct Case {
+    const char* program;
+    const char* frames;
+    long first, last;
+  };
+  const Case cases[] = {{"bumpxy", "0-3", 0, 3}, {"bumpdiag", "40-52", 40, 52}, {"bumpsoft", "7", 7, 7},
+                        {"bumpsoft", "100-100", 100, 100}, {"bumpsoft", "0-149", 0, 149}};
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.program) + " " + c.frames;
+    Scratch scratch;
+    const fs::path output = scratch.dir / "clip.gif";
+    const ProcessResult run = bumpshot({c.program, c.frames, output});
+    ASSERT_EQ(run.exit_code, 0) << what << ": " << run.err;
+    EXPECT_EQ(read_file(output).substr(0, 6), "GIF89a") << what;
+    Gif gif = decode_gif(output);
+    ASSERT_TRUE(gif) << what;
+    EXPECT_EQ(gif->SWidth, 320);
+    EXPECT_EQ(gif->SHeight, 200);
+    ASSERT_NE(gif->SColorMap, nullptr);
+    ASSERT_EQ(gif->SColorMap->ColorCount, 256);
+    for (int i = 0; i < 256; ++i) {
+      const GifColorType& colour = gif->SColorMap->Colors[i];
+      EXPECT_EQ((Rgb{colour.Red, colour.Green, colour.Blue}), expected_colour(i)) << what << " entry " << i;
+    }
+    const std::vector<Frame> expected = reference_frames(c.program, c.first, c.last);
+    ASSERT_EQ(gif->ImageCount, static_cast<int>(expected.size())) << what;
+    EXPECT_EQ(loop_counts(gif->SavedImages[0]), std::vector<int>{0}) << what << ": loops for ever";
+    for (int i = 0; i < gif->ImageCount; ++i) {
+      const GifImageDesc& at = gif->SavedImages[i].ImageDesc;
+      if (i == 0) {
+        EXPECT_EQ((std::array{at.Left, at.Top, at.Width, at.Height}), (std::array{0, 0, 320, 200})) << what;
+      } else {
+        EXPECT_TRUE(loop_counts(gif->SavedImages[i]).empty()) << what << " image " << i;
+      }
+      EXPECT_TRUE(at.Left >= 0 && at.Top >= 0 && at.Width > 0 && at.Height > 0 && at.Left + at.Width <= 320 &&
+                  at.Top + at.Height <= 200) << what << " image " << i << " lies inside the screen";
+      EXPECT_FALSE(at.Interlace);
+      EXPECT_EQ(at.ColorMap, nullptr) << "frames use the global palette";
+      GraphicsControlBlock control{};
+      ASSERT_EQ(DGifSavedExtensionToGCB(gif.get(), i, &control), GIF_OK) << what << " image " << i;
+      EXPECT_EQ(control.DelayTime, 2) << what << " image " << i;
+      EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT) << what << " image " << i;
+      if (i == 0) { EXPECT_EQ(control.TransparentColor, NO_TRANSPARENT_COLOR); }
+    }
+    const std::vector<std::vector<Rgb>> shown = shown_frames(*gif);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+      EXPECT_EQ(shown[i], frame_colours(expected[i])) << what << " frame " << c.first + i;
+  }
+}
+
+// write_gif on made-up frames that reach its corners: an unchanged frame, a change of one
+// pixel, frames that use all 256 indices (no index left to be transparent), palette entries
+// of the same colour.
+TEST(BumpshotGif, GifWriterKeepsEveryFrameExact) {
+  ImagePalette palette{};
+  for (int i = 0; i < 256; ++i) {
+    palette[3 * i] = static_cast<std::uint8_t>(i < 64 ? 0 : i);  // 0..63 all black, as the ramp's
+    palette[3 * i + 1] = static_cast<std::uint8_t>(i < 64 ? 0 : 255 - i);
+    palette[3 * i + 2] = static_cast<std::uint8_t>(i < 64 ? 0 : i / 2);
+  }
+  const auto make = [](auto pixel) {
+    Frame frame(kScreenPixels);
+    for (int i = 0; i < kScreenPixels; ++i) frame[i] = static_cast<std::uint8_t>(pixel(i % 320, i / 320));
+    return frame;
+  };
+  const Frame gradient = make([](int x, int y) { return (x + y) % 256; });
+  Frame one_pixel = gradient;
+  one_pixel[123 * 320 + 45] ^= 0x80;
+  const Frame shifted = make([](int x, int y) { return (x + y + 1) % 256; });
+  const Frame corner = make([](int x, int y) { return x >= 300 && y >= 190 ? 200 : (x + y) % 256; });
+  const Frame blacks = make([](int x, int y) { return (x * 7 + y) % 64; });
+  const Frame lit = make([](int x, int y) { return x < 160 ? (x * 7 + y) % 64 : 100 + y % 50; });
+  const std::vector<std::vector<Frame>> sequences = {
+      {gradient, gradient, gradient}, {gradient, one_pixel, gradient}, {gradient, shifted, gradient},
+      {gradient, corner, corner, gradient}, {blacks, lit, blacks}};
+  for (std::size_t s = 0; s < sequences.size(); ++s) {
+    const std::vector<Frame>& frames = sequences[s];
+    Scratch scratch;
+    const fs::path path = scratch.dir / "made.gif";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::size_t next = 0;
+    const bool written = write_gif(file, palette, 320, 200, frames.size(), [&] { return frames[next++].data(); });
+    std::fclose(file);
+    ASSERT_TRUE(written) << "sequence " << s;
+    Gif gif = decode_gif(path);
+    ASSERT_TRUE(gif) << "sequence " << s;
+    ASSERT_EQ(gif->ImageCount, static_cast<int>(frames.size())) << "sequence " << s;
+    const std::vector<std::vector<Rgb>> shown = shown_frames(*gif);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      std::vector<Rgb> colours;
+      for (const std::uint8_t index : frames[i])
+        colours.push_back({palette[3 * index], palette[3 * index + 1], palette[3 * index + 2]});
+      EXPECT_EQ(shown[i], colours) << "sequence " << s << " frame " << i;
+    }
+    if (s == 1) {
+      const GifImageDesc& at = gif->SavedImages[1].ImageDesc;
+      EXPECT_EQ((std::array{at.Left, at.Top, at.Width, at.Height}), (std::array{45, 123, 1, 1}))
+          << "only the changed pixel is stored";
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+// What one run of bumpshot is asked to capture, as the command line gives it: the program, the
+// frames, the format its output's extension picks and the picture's size.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/effect.h"
+#include "tools/bumpshot/scaled_picture.h"
+
+enum class Format { kPgm, kPng, kGif, kWebp, kMp4, kWebm };
+
+struct CaptureRequest {
+  const EffectProgram* program;
+  std::int64_t first, last;  // frames, both included
+  Format format;
+  std::string output;
+  PictureSize size;  // --size; not given: the raw frame (videos: kDefaultVideoSize)
+};
+
+constexpr PictureSize kDefaultVideoSize{1280, 960};
+
+inline bool is_video(Format format) { return format == Format::kMp4 || format == Format::kWebm; }
+
+// The formats whose encoders live in the encoder plugin.
+inline bool needs_encoder_plugin(Format format) { return format == Format::kWebp || is_video(format); }
+
+inline std::uint64_t frame_count(const CaptureRequest& request) {
+  return static_cast<std::uint64_t>(request.last) - static_cast<std::uint64_t>(request.first) + 1;
+}

@@ -1,0 +1,281 @@
+#include "tools/bumpshot/command_line.h"
+
+#include <cstdint>
+#include <limits>
+#include <string_view>
+#include <vector>
+
+#include "text/parse_number.h"
+#include "tools/bumpshot/messages.h"
+#include "tools/bumpshot/webp_file.h"
+#include "tools/capture/capture_core.h"
+
+const char kUsage[] =
+    "usage: bumpshot PROGRAM FRAME OUTPUT\n"
+    "       bumpshot PROGRAM FIRST-LAST OUTPUT.gif|.webp|.mp4|.webm\n"
+    "       bumpshot --size WxH PROGRAM FRAME|FIRST-LAST OUTPUT\n"
+    "       bumpshot --help | --version\n"
+    "\n"
+    "Draws frames of an effect off-screen, with the same code the window runs, and writes them\n"
+    "to a file. Frame 0 is the first frame, lit with the angles at 0.\n"
+    "\n"
+    "  PROGRAM     bumpxy, bumpdiag or bumpsoft\n"
+    "  FRAME       a frame number 0, 1, 2, ...; the frames before it only move the light\n"
+    "  FIRST-LAST  frames FIRST to LAST, both included, as one animation\n"
+    "  OUTPUT      the file to write; its extension picks the format:\n"
+    "                .pgm  grey levels: the raw light values (binary P5, 320x200)\n"
+    "                .png  8-bit indexed colour with the effect's palette\n"
+    "                .gif  animation looping for ever, 2/100 s per frame, palette as in .png;\n"
+    "                      each image after the first holds only what changed\n"
+    "                .webp lossless animation looping for ever at 70.086 frames a second\n"
+    "                      (frame times rounded to the millisecond)\n"
+    "                .mp4  H.264 video, exactly 70.086 frames a second, 1280x960 by default\n"
+    "                .webm VP9 video, likewise (WebM rounds frame times to the millisecond)\n"
+    "  --size WxH  the picture at W x H pixels, 4:3 as on the screen the effect was made for\n"
+    "              (letterboxed in black otherwise), crisp: a whole-number enlargement, then\n"
+    "              a smooth scale; for .png, .gif, .webp, .mp4 and .webm (video: both even).\n"
+    "              Without it .png, .gif and .webp hold the exact 320x200 frame.\n"
+    "\n"
+    "Videos are BT.709 in limited range, 4:2:0; H.264 (x264) at CRF 16, preset veryfast;\n"
+    "VP9 at CRF 18, realtime, cpu-used 8.\n"
+    "\n"
+    "The file appears only once it is complete; a file of that name is replaced. Reaching a\n"
+    "frame steps the light through every frame before it (about 20 ns each); on a terminal,\n"
+    "work longer than a second shows its progress on standard error.\n"
+    "\n"
+    "Exit codes: 0 written; 2 bad arguments, an output that cannot be written, not enough free\n"
+    "space or memory; 203 no memory for a map; 255 no floating-point unit (the variable 87 set,\n"
+    "not starting with Y or y).\n"
+    "\n"
+    "Examples:\n"
+    "  bumpshot bumpxy 0 first.png\n"
+    "  bumpshot bumpsoft 0-149 soft.gif\n"
+    "  bumpshot bumpsoft 0-699 soft.mp4\n"
+    "  bumpshot --size 640x480 bumpxy 100 wide.png\n";
+
+namespace {
+
+bool parse_program(std::string_view name, CaptureRequest& request, std::string& error) {
+  request.program = find_program(name);
+  if (request.program != nullptr) return true;
+  error = "unknown program " + quoted(name) + " (choose bumpxy, bumpdiag or bumpsoft)";
+  return false;
+}
+
+bool parse_frame_number(std::string_view text, std::int64_t& frame, std::string& error) {
+  constexpr std::int64_t kLastFrame = std::numeric_limits<std::int64_t>::max();
+  std::uint64_t value = 0;
+  const NumberRead read = parse_number(text, kLastFrame, value);
+  if (read == NumberRead::kNotANumber) {
+    error = "frame " + quoted(text) + " is not a non-negative decimal integer";
+    return false;
+  }
+  if (read == NumberRead::kTooLarge) {
+    error = "frame " + quoted(text) + " is too large (at most " + std::to_string(kLastFrame) + ")";
+    return false;
+  }
+  frame = static_cast<std::int64_t>(value);
+  return true;
+}
+
+bool parse_frames(std::string_view text, CaptureRequest& request, std::string& error) {
+  const std::size_t dash = text.find('-');
+  if (dash == std::string_view::npos || dash == 0) {  // a leading dash is a sign, not a range
+    if (!parse_frame_number(text, request.first, error)) return false;
+    request.last = request.first;
+    return true;
+  }
+  if (dash + 1 == text.size()) {
+    error = "frame range " + quoted(text) + " has no last frame (FIRST-LAST)";
+    return false;
+  }
+  if (text.find('-', dash + 1) != std::string_view::npos) {
+    error = "frame range " + quoted(text) + " has more than two ends (FIRST-LAST)";
+    return false;
+  }
+  if (!parse_frame_number(text.substr(0, dash), request.first, error) ||
+      !parse_frame_number(text.substr(dash + 1), request.last, error)) {
+    return false;
+  }
+  if (request.first > request.last) {
+    error = "frame range " + quoted(text) + " runs backwards (FIRST must not exceed LAST)";
+    return false;
+  }
+  return true;
+}
+
+struct OutputFormat {
+  const char* extension;  // lower case, with the dot
+  Format format;
+  bool takes_range;
+};
+
+// The extension picks the format, in any letter case.
+constexpr OutputFormat kOutputFormats[] = {
+    {".pgm", Format::kPgm, false},
+    {".png", Format::kPng, false},
+    {".gif", Format::kGif, true},
+    {".webp", Format::kWebp, true},
+    {".mp4", Format::kMp4, true},
+    {".webm", Format::kWebm, true},
+};
+
+bool parse_format(std::string_view path, CaptureRequest& request, std::string& error) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  std::string extension = dot == std::string_view::npos || dot == 0 ? "" : std::string(name.substr(dot));
+  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  const OutputFormat* chosen = nullptr;
+  for (const OutputFormat& format : kOutputFormats) {
+    if (extension == format.extension) chosen = &format;
+  }
+  if (chosen == nullptr) {
+    error = "output " + quoted(path) + " must end in .pgm, .png, .gif, .webp, .mp4 or .webm";
+    return false;
+  }
+  request.format = chosen->format;
+  if (!chosen->takes_range && request.first != request.last) {
+    error = "a frame range needs a .gif, .webp, .mp4 or .webm output, not " + quoted(path);
+    return false;
+  }
+  request.output = path;
+  return true;
+}
+
+struct CommandOption {
+  const char* long_name;  // with its dashes
+  char short_name;        // 0: none
+  Action action;          // kCapture: an option that changes the capture
+  // Options with a value (--name VALUE or --name=VALUE) set it here; nullptr for a flag.
+  bool (*apply)(std::string_view value, CaptureRequest& request, std::string& error);
+  const char* value_name;
+};
+
+bool apply_size(std::string_view value, CaptureRequest& request, std::string& error) {
+  if (request.size.given()) {
+    error = "--size is given twice";
+    return false;
+  }
+  return parse_picture_size(value, request.size, error);
+}
+
+constexpr CommandOption kOptions[] = {
+    {"--help", 'h', Action::kHelp, nullptr, nullptr},
+    {"--version", 0, Action::kVersion, nullptr, nullptr},
+    {"--size", 0, Action::kCapture, apply_size, "WIDTHxHEIGHT, as in --size 1280x960"},
+};
+
+// An argument is an option when it starts with "--" or with '-' and a letter: "-", "-1" and
+// "-5-3" stay frame numbers (and are refused as such). "--" ends the options.
+bool looks_like_option(std::string_view argument) {
+  if (argument.size() < 2 || argument[0] != '-') return false;
+  return argument[1] == '-' || (argument[1] >= 'a' && argument[1] <= 'z') ||
+         (argument[1] >= 'A' && argument[1] <= 'Z');
+}
+
+const CommandOption* find_option(std::string_view argument, std::string_view& value, bool& has_value) {
+  has_value = false;
+  for (const CommandOption& option : kOptions) {
+    const std::string_view name = option.long_name;
+    if (argument == name || (option.short_name != 0 && argument.size() == 2 && argument[1] == option.short_name)) {
+      return &option;
+    }
+    if (option.apply != nullptr && argument.size() > name.size() && argument.substr(0, name.size()) == name &&
+        argument[name.size()] == '=') {
+      value = argument.substr(name.size() + 1);
+      has_value = true;
+      return &option;
+    }
+  }
+  return nullptr;
+}
+
+// What --size asks of each format, and the default video size.
+bool check_size(CaptureRequest& request, std::string& error) {
+  const bool given = request.size.given();
+  if (given && request.format == Format::kPgm) {
+    error = "--size does not apply to .pgm, which holds the raw light values";
+    return false;
+  }
+  if (!is_video(request.format)) return true;
+  if (!given) request.size = kDefaultVideoSize;
+  if (request.size.width % 2 != 0 || request.size.height % 2 != 0) {
+    error = "a video's size must be even on both sides, not " + std::to_string(request.size.width) + "x" +
+            std::to_string(request.size.height);
+    return false;
+  }
+  return true;
+}
+
+// WebP frame times are whole milliseconds in an int.
+bool check_length(const CaptureRequest& request, std::string& error) {
+  const std::uint64_t frames = static_cast<std::uint64_t>(request.last) - static_cast<std::uint64_t>(request.first);
+  if (request.format == Format::kWebp && frames >= kLongestWebpFrames) {
+    error = "a .webp animation holds at most " + std::to_string(kLongestWebpFrames) + " frames";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool parse_request(int argc, const char* const* argv, Action& action, CaptureRequest& request,
+                   std::string& error) {
+  std::vector<std::string_view> positional;
+  action = Action::kCapture;
+  const CommandOption* standing_alone = nullptr;
+  bool options_ended = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (options_ended || !looks_like_option(argument)) {
+      positional.push_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      options_ended = true;
+      continue;
+    }
+    std::string_view value;
+    bool has_value = false;
+    const CommandOption* option = find_option(argument, value, has_value);
+    if (option == nullptr) {
+      error = "unknown option " + quoted(argument) + " (bumpshot --help shows the usage)";
+      return false;
+    }
+    if (option->action != Action::kCapture) {
+      if (standing_alone != nullptr && standing_alone != option) {
+        error = std::string(standing_alone->long_name) + " and " + option->long_name + " cannot be combined";
+        return false;
+      }
+      standing_alone = option;
+      continue;
+    }
+    if (option->apply != nullptr) {
+      if (!has_value) {
+        if (i + 1 == argc) {
+          error = std::string(option->long_name) + " needs a value (" + option->value_name + ")";
+          return false;
+        }
+        value = argv[++i];
+      }
+      if (!option->apply(value, request, error)) return false;
+    }
+  }
+  if (standing_alone != nullptr) {
+    if (argc != 2) {
+      error = std::string(standing_alone->long_name) + " takes no other arguments";
+      return false;
+    }
+    action = standing_alone->action;
+    return true;
+  }
+  if (positional.size() != 3) {
+    error = "expected PROGRAM FRAME OUTPUT, got " + std::to_string(positional.size()) + " argument" +
+            (positional.size() == 1 ? "" : "s") + " (bumpshot --help shows the usage)";
+    return false;
+  }
+  return parse_program(positional[0], request, error) && parse_frames(positional[1], request, error) &&
+         parse_format(positional[2], request, error) && check_size(request, error) &&
+         check_length(request, error);
+}

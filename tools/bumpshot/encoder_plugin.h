@@ -1,0 +1,29 @@
+// The encoders that need large libraries (WebP's, FFmpeg's) live in a plugin, bumpshot-video.so,
+// which bumpshot opens only when a .webp, .mp4 or .webm file is asked for: every other capture,
+// and --help and --version, load none of those libraries. The plugin lies beside the executable
+// in a build tree and in the library folder of an installed one.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "tools/bumpshot/video_file.h"
+
+struct EncoderPlugin {
+  const char* version;  // the bumpfx version it was built as; only the same version is used
+  bool (*write_webp)(std::FILE* stream, int width, int height, std::uint64_t frame_count,
+                     const std::function<const std::uint8_t*()>& next_frame);
+  bool (*write_video)(const std::string& path, VideoCodec codec, int width, int height, std::uint64_t frame_count,
+                      const std::function<const std::uint8_t*()>& next_frame, std::string& error);
+};
+
+constexpr char kEncoderPluginFile[] = "bumpshot-video.so";
+
+// The one symbol the plugin exports.
+extern "C" const EncoderPlugin* bumpshot_encoder_plugin();
+
+// Opens the plugin (once per process) and returns its encoders, or nullptr and a one-line
+// reason naming where it was looked for.
+const EncoderPlugin* load_encoder_plugin(std::string& error);

@@ -1,0 +1,46 @@
+#include "tools/bumpshot/space_estimate.h"
+
+#include <cstdio>
+#include <limits>
+
+#include "core/screen_map.h"
+#include "tools/bumpshot/messages.h"
+
+// Only the raw GIF is counted: its frames take about 17 KB each on average (each after the first
+// stores only what changed, and the light moves over most of the screen every frame); 4 KiB is
+// well below any, so a refusal is never wrong. Videos, WebP and scaled pictures vary too much with their size to refuse early.
+void output_size(const CaptureRequest& request, std::uint64_t& at_least, std::uint64_t& typical) {
+  constexpr std::uint64_t kPgmBytes = 15 + kScreenPixels;
+  at_least = typical = 0;
+  if (request.format == Format::kPgm) {
+    at_least = typical = kPgmBytes;
+    return;
+  }
+  if (request.format != Format::kGif || request.size.given()) return;
+  const std::uint64_t frames = frame_count(request);
+  const std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() / 28000;
+  at_least = frames > limit ? std::numeric_limits<std::uint64_t>::max() : frames * 4096;
+  typical = frames > limit ? std::numeric_limits<std::uint64_t>::max() : frames * 17000;
+}
+
+std::string size_text(std::uint64_t bytes) {
+  const char* units[] = {"bytes", "kB", "MB", "GB", "TB", "PB", "EB"};
+  long double value = static_cast<long double>(bytes);
+  int unit = 0;
+  while (value >= 1000 && unit < 6) {
+    value /= 1000;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, unit == 0 ? "%.0Lf %s" : "%.1Lf %s", value, units[unit]);
+  return text;
+}
+
+bool check_free_space(const CaptureRequest& request, const OutputFile& output, std::string& error) {
+  std::uint64_t at_least = 0, typical = 0, available = 0;
+  output_size(request, at_least, typical);
+  if (!free_space(output, available) || at_least <= available) return true;
+  error = "cannot write " + quoted(request.output) + ": it needs about " + size_text(typical) +
+          " and its file system has " + size_text(available) + " free";
+  return false;
+}
