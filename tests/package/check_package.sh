@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks a built bumpfx Debian package without installing it: lintian, then the unpacked tree
-# (file layout, stripped binaries, bumpshot's frames against a tested bumpshot, menu entries,
-# screensaver hacks, manual pages). build_and_check_package.sh builds the package and runs it.
+# (file layout, stripped binaries, bumpshot's frames and its encoder plugin against a tested
+# bumpshot, menu entries, screensaver hacks, manual pages). build_and_check_package.sh builds the package and runs it.
 # usage: check_package.sh PACKAGE.deb REFERENCE-BUMPSHOT [PROGRAM...]
 #   PROGRAM: the desktop programs the package must carry (bumpxy bumpdiag bumpsoft)
 set -uo pipefail
@@ -51,7 +51,11 @@ if [ "$architecture" != "$(dpkg --print-architecture)" ]; then
   run=("$qemu" -L /)  # the loader and libraries of that architecture come from multiarch
 fi
 
-expected=(bin/bumpshot share/man/man1/bumpshot.1.gz share/doc/bumpfx/copyright share/doc/bumpfx/changelog.gz)
+# bumpshot's WebP and video encoders, private to it, in the architecture's library folder.
+multiarch=$(dpkg-architecture -a "$architecture" -qDEB_HOST_MULTIARCH 2>/dev/null)
+plugin=lib/$multiarch/bumpfx/bumpshot-video.so
+expected=(bin/bumpshot "$plugin" share/man/man1/bumpshot.1.gz share/doc/bumpfx/copyright
+  share/doc/bumpfx/changelog.gz)
 for program in "${programs[@]}"; do
   expected+=("bin/$program" "share/man/man6/$program.6.gz" "share/applications/$program.desktop"
     "libexec/xscreensaver/$program" "share/xscreensaver/config/$program.xml")
@@ -81,6 +85,12 @@ for binary in "$root"/bin/*; do
   [[ $description == *ELF*", stripped"* ]] || fail "/usr/bin/${binary##*/} is not a stripped executable: $description"
   [ -z "$machine" ] || [[ $description == *", $machine,"* ]] || fail "/usr/bin/${binary##*/} is not for $architecture ($machine): $description"
 done
+if [ -f "$root/$plugin" ]; then
+  description=$(file -b "$root/$plugin")
+  [[ $description == *"ELF"*"shared object"*", stripped"* ]] || fail "/usr/$plugin is not a stripped shared object: $description"
+  [ -z "$machine" ] || [[ $description == *", $machine,"* ]] || fail "/usr/$plugin is not for $architecture ($machine): $description"
+  [ ! -x "$root/$plugin" ] || fail "/usr/$plugin is executable"
+fi
 for icon in "$root"/share/icons/hicolor/*/apps/*.png; do
   [ -e "$icon" ] || continue
   size=$(basename "$(dirname "$(dirname "$icon")")")  # 48x48
@@ -96,6 +106,9 @@ help=$("${run[@]}" "$bumpshot" --help) || fail "bumpshot --help exits with $?"
 frames=$unpacked/frames
 mkdir -p "$frames"
 frame_cases=("bumpxy 0 pgm" "bumpdiag 3 png" "bumpsoft 70 pgm" "bumpsoft 0-2 gif")
+# Lossless WebP is the same bytes where the same libwebp encodes it; another architecture's may
+# choose other encodings of the same pixels, so there it only has to be written.
+[ -z "${run[*]}" ] && frame_cases+=("bumpsoft 0-2 webp")
 for frame_case in "${frame_cases[@]}"; do
   read -r program frame format <<<"$frame_case"
   name=$program-$frame.$format
@@ -105,6 +118,16 @@ for frame_case in "${frame_cases[@]}"; do
     fail "the reference bumpshot cannot render $program $frame as .$format"
   elif ! cmp -s "$frames/$name" "$frames/reference-$name"; then
     fail "the packaged bumpshot draws $program $frame differently from the tested one"
+  fi
+done
+# The encoder plugin from the unpacked tree, found from the packaged bumpshot's own folder.
+for video_case in "0-2 webp RIFF" "0-2 mp4 ftyp" "0-2 webm $(printf '\x1a\x45\xdf\xa3')"; do
+  read -r frame format magic <<<"$video_case"
+  name=$frames/packaged-$frame.$format
+  if ! "${run[@]}" "$bumpshot" --size 160x120 bumpsoft "$frame" "$name"; then
+    fail "the packaged bumpshot cannot write .$format (its encoder plugin)"
+  elif ! head -c 12 "$name" | LC_ALL=C grep -qaF "$magic"; then
+    fail "the packaged bumpshot's .$format does not start as one"
   fi
 done
 pgm=$frames/bumpxy-0.pgm

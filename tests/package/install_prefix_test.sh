@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# `cmake --install` of a build tree under a prefix of the test's own: the programs, and the
-# screensaver hacks and their settings files under that same prefix.
+# `cmake --install` of a build tree under a prefix of the test's own: the programs, bumpshot with
+# its encoder plugin, and the screensaver hacks and their settings files under that same prefix.
 # usage: install_prefix_test.sh BUILD-DIR PROGRAM...
 set -uo pipefail
 build_dir=$1
@@ -13,5 +13,9 @@ for program in "$@"; do
   [ -x "$prefix/bin/$program" ] || { echo "FAIL: $prefix/bin/$program is not installed"; status=1; }
 done
 python3 "$(dirname "$0")/check_hacks.py" "$prefix" "$@" || status=1
+# bumpshot finds its encoder plugin from its own folder, under any prefix.
+if [ -x "$prefix/bin/bumpshot" ]; then
+  "$prefix/bin/bumpshot" bumpsoft 0-1 "$prefix/clip.webp" || { echo "FAIL: the installed bumpshot cannot write .webp"; status=1; }
+fi
 [ $status -eq 0 ] && echo "install under another prefix: PASS ($*)"
 exit $status
