@@ -58,6 +58,8 @@ TEST(BumpshotCommandLine, BadInputExitsWith2OneLineAndNoFile) {
       {{"--size", "-640x480", "bumpxy", "0", "a.png"}, "size '-640x480' is not"},
       {{"--size", "640x480x2", "bumpxy", "0", "a.png"}, "size '640x480x2' is not"},
       {{"--size", "640X480", "bumpxy", "0", "a.png"}, "size '640X480' is not"},
+      {{"--size", "64\x1b[2J0x480", "bumpxy", "0", "a.png"}, "size '64\\x1b[2J0x480' is not"},
+      {{"--size=640x\n480", "bumpxy", "0", "a.png"}, "size '640x\\n480' is not"},
       {{"--size=", "bumpxy", "0", "a.png"}, "size '' is not"},
       {{"--size", "640x480", "--size", "320x240", "bumpxy", "0", "a.png"}, "--size is given twice"},
       {{"bumpxy", "0", "a.png", "--size"}, "--size needs a value (WIDTHxHEIGHT"},

@@ -6,7 +6,14 @@
 #include <string>
 
 #include "core/effect.h"
-#include "tools/bumpshot/scaled_picture.h"
+
+// --size WxH; 0x0 when not given, meaning the raw frame.
+struct PictureSize {
+  int width = 0, height = 0;
+  bool given() const { return width > 0; }
+};
+
+constexpr int kLargestPictureSide = 16384;
 
 enum class Format { kPgm, kPng, kGif, kWebp, kMp4, kWebm };
 

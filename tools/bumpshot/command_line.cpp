@@ -152,6 +152,25 @@ struct CommandOption {
   const char* value_name;
 };
 
+// "WxH" with both sides whole numbers from 2 to kLargestPictureSide.
+bool parse_picture_size(std::string_view text, PictureSize& size, std::string& error) {
+  const auto side = [](std::string_view digits, int& value) {
+    std::uint64_t read = 0;
+    if (parse_number(digits, kLargestPictureSide, read) != NumberRead::kNumber || read < 2) return false;
+    value = static_cast<int>(read);
+    return true;
+  };
+  const std::size_t cross = text.find('x');
+  if (cross == std::string_view::npos || !side(text.substr(0, cross), size.width) ||
+      !side(text.substr(cross + 1), size.height)) {
+    size = {};
+    error = "size " + quoted(text) + " is not WIDTHxHEIGHT with both from 2 to " +
+            std::to_string(kLargestPictureSide) + " (as in 1280x960)";
+    return false;
+  }
+  return true;
+}
+
 bool apply_size(std::string_view value, CaptureRequest& request, std::string& error) {
   if (request.size.given()) {
     error = "--size is given twice";

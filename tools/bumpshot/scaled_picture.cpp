@@ -1,26 +1,6 @@
 #include "tools/bumpshot/scaled_picture.h"
 
-#include <charconv>
 #include <cstring>
-
-bool parse_picture_size(std::string_view text, PictureSize& size, std::string& error) {
-  error = "size '" + std::string(text) + "' is not WIDTHxHEIGHT with both from 2 to " +
-          std::to_string(kLargestPictureSide) + " (as in 1280x960)";
-  const std::size_t cross = text.find('x');
-  if (cross == std::string_view::npos) return false;
-  const auto side = [](std::string_view digits, int& value) {
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return false;
-    const auto [end, status] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    return status == std::errc{} && end == digits.data() + digits.size() && value >= 2 &&
-           value <= kLargestPictureSide;
-  };
-  if (!side(text.substr(0, cross), size.width) || !side(text.substr(cross + 1), size.height)) {
-    size = {};
-    return false;
-  }
-  error.clear();
-  return true;
-}
 
 void prepare_scaled_picture(ScaledPicture& scaled, int width, int height, const ImagePalette& palette) {
   scaled.width = width;

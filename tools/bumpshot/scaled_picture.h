@@ -5,25 +5,12 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/screen_map.h"
 #include "picture/png_file.h"
 #include "picture/crisp_scale.h"
 #include "picture/layout.h"
-
-// --size WxH; 0x0 when not given, meaning the raw frame.
-struct PictureSize {
-  int width = 0, height = 0;
-  bool given() const { return width > 0; }
-};
-
-constexpr int kLargestPictureSide = 16384;
-
-// "WxH" with both sides whole numbers from 2 to kLargestPictureSide; else false and a reason.
-bool parse_picture_size(std::string_view text, PictureSize& size, std::string& error);
 
 struct ScaledPicture {
   int width = 0, height = 0;
