@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/cpu_features.h"
-#include "core/render_sweep.h"
+#include "core/light_gather.h"
 
 void render_sweep_baseline(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
                            const SlopeMap& slopes_y, const RowOffsetTable& rows,

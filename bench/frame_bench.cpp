@@ -135,24 +135,14 @@ std::vector<Variant<SweepRenderer>> sweep_variants() {
   std::vector<Variant<SweepRenderer>> variants = {{"baseline", render_sweep_baseline},
                                                   {"reference", render_sweep_reference}};
 #if BUMPFX_X86_64
-  // The twins take no row table: their index is computed in the lanes.
-  variants.push_back({"sse2", [](FrameBuffer& out, const LightMap& light, const SlopeMap& slopes_x,
-                                 const SlopeMap& slopes_y, const RowOffsetTable&, LightPosition position) {
-                        render_sweep_sse2(out, light, slopes_x, slopes_y, position);
-                      }});
+  variants.push_back({"sse2", render_sweep_sse2});
   if (cpu_has_avx2()) {
-    variants.push_back({"avx2", [](FrameBuffer& out, const LightMap& light, const SlopeMap& slopes_x,
-                                   const SlopeMap& slopes_y, const RowOffsetTable&, LightPosition position) {
-                          render_sweep_avx2(out, light, slopes_x, slopes_y, position);
-                        }});
+    variants.push_back({"avx2", render_sweep_avx2});
     variants.push_back({"avx2_hardware_gather", render_sweep_hardware_gather});
   }
 #endif
 #if BUMPFX_ARM64
-  variants.push_back({"neon", [](FrameBuffer& frame, const LightMap& light, const SlopeMap& slopes_x,
-                                 const SlopeMap& slopes_y, const RowOffsetTable&, LightPosition position) {
-                        render_sweep_neon(frame, light, slopes_x, slopes_y, position);
-                      }});
+  variants.push_back({"neon", render_sweep_neon});
 #endif
   variants.push_back({"render_sweep", render_sweep});
   return variants;

@@ -1,6 +1,7 @@
 // Vector helpers shared by the SIMD renderers (render_sweep in the core, bumpsoft's render_linear):
 // sixteen light-map look-ups at once, with the indices computed in vector lanes and the bytes
-// fetched by scalar loads, which beat hardware gathers on the processors we measured (bench/).
+// fetched by scalar loads, which beat hardware gathers on the processors we measured (bench/);
+// and render_sweep's AVX2 step, which that benchmark's hardware-gather variant shares.
 #pragma once
 
 #include "compat.h"
@@ -13,11 +14,13 @@ constexpr int kLightStep = 16;  // pixels per store_light_step
 
 #if BUMPFX_X86_64
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cstdint>
 #include <cstring>
 #include <utility>
+
+#include "sweep_light.h"
 
 namespace light_gather_detail {
 
@@ -73,6 +76,34 @@ BUMPFX_ALWAYS_INLINE void store_light_step(FrameBuffer& screen, int p,
                              ? _mm_setzero_si128()
                              : _mm_and_si128(inside, gather_light(light, first8, last8));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(screen + p), pixels);
+}
+
+// Sixteen pixels of one render_sweep_avx2 step, from p = 320*y + x on, in 16-bit lanes: the
+// light-map index each reads (0 where clipped) and all ones in the lanes whose column and row lie inside the map.
+struct SweepStepAvx2 {
+  __m256i index;
+  __m256i inside;
+};
+
+BUMPFX_TARGET_AVX2 BUMPFX_ALWAYS_INLINE SweepStepAvx2 sweep_step_avx2(const SlopeMap& slopes_x,
+                                                                     const SlopeMap& slopes_y,
+                                                                     LightPosition position, int x,
+                                                                     int y) {
+  const int p = y * kScreenWidth + x;
+  const __m256i lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m256i gx =
+      _mm256_cvtepi8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(slopes_x + p)));
+  const __m256i gy =
+      _mm256_cvtepi8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(slopes_y + p)));
+  const __m256i u = _mm256_add_epi16(
+      _mm256_add_epi16(_mm256_set1_epi16(static_cast<short>(position.lx + x)), lane), gx);
+  const __m256i v = _mm256_add_epi16(_mm256_set1_epi16(static_cast<short>(position.ly + y)), gy);
+  const __m256i beyond = _mm256_or_si256(_mm256_subs_epu16(u, _mm256_set1_epi16(kScreenWidth - 1)),
+                                         _mm256_subs_epu16(v, _mm256_set1_epi16(kScreenHeight - 1)));
+  const __m256i inside = _mm256_cmpeq_epi16(beyond, _mm256_setzero_si256());  // negative is huge
+  const __m256i index = _mm256_and_si256(
+      inside, _mm256_add_epi16(_mm256_mullo_epi16(v, _mm256_set1_epi16(kScreenWidth)), u));
+  return {index, inside};
 }
 
 #endif

@@ -47,7 +47,7 @@ inline __m128i index_sse2(__m128i u, __m128i v, __m128i inside) {
 }  // namespace
 
 void render_sweep_sse2(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
-                       const SlopeMap& slopes_y, LightPosition position) {
+                       const SlopeMap& slopes_y, const RowOffsetTable&, LightPosition position) {
   const __m128i lane = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
   const __m128i eight = _mm_set1_epi16(8);
   for (int y = 1; y < kScreenHeight; ++y) {
@@ -72,7 +72,7 @@ void render_sweep_sse2(FrameBuffer& screen, const LightMap& light, const SlopeMa
 
 BUMPFX_TARGET_AVX2 void render_sweep_avx2(FrameBuffer& screen, const LightMap& light,
                                           const SlopeMap& slopes_x, const SlopeMap& slopes_y,
-                                          LightPosition position) {
+                                          const RowOffsetTable&, LightPosition position) {
   for (int y = 1; y < kScreenHeight; ++y) {
     for (int step = 1; step < kScreenWidth; step += kLightStep) {
       const int x = std::min(step, kLastStep);
@@ -86,12 +86,12 @@ BUMPFX_TARGET_AVX2 void render_sweep_avx2(FrameBuffer& screen, const LightMap& l
 }
 
 void render_sweep(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
-                  const SlopeMap& slopes_y, const RowOffsetTable&, LightPosition position) {
+                  const SlopeMap& slopes_y, const RowOffsetTable& rows, LightPosition position) {
   static const bool avx2 = cpu_has_avx2();
   if (avx2) {
-    render_sweep_avx2(screen, light, slopes_x, slopes_y, position);
+    render_sweep_avx2(screen, light, slopes_x, slopes_y, rows, position);
   } else {
-    render_sweep_sse2(screen, light, slopes_x, slopes_y, position);
+    render_sweep_sse2(screen, light, slopes_x, slopes_y, rows, position);
   }
 }
 
@@ -122,7 +122,7 @@ inline uint16x8_t index_neon(uint16x8_t first, uint16x8_t gx, uint16x8_t gy, uin
 }  // namespace
 
 void render_sweep_neon(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
-                       const SlopeMap& slopes_y, LightPosition position) {
+                       const SlopeMap& slopes_y, const RowOffsetTable&, LightPosition position) {
   static constexpr std::uint16_t kLanes[8] = {0, 1, 2, 3, 4, 5, 6, 7};
   const uint16x8_t lane = vld1q_u16(kLanes);
   const uint16x8_t eight = vdupq_n_u16(8);
@@ -150,8 +150,8 @@ void render_sweep_neon(FrameBuffer& screen, const LightMap& light, const SlopeMa
 }
 
 void render_sweep(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
-                  const SlopeMap& slopes_y, const RowOffsetTable&, LightPosition position) {
-  render_sweep_neon(screen, light, slopes_x, slopes_y, position);
+                  const SlopeMap& slopes_y, const RowOffsetTable& rows, LightPosition position) {
+  render_sweep_neon(screen, light, slopes_x, slopes_y, rows, position);
 }
 
 #else

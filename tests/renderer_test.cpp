@@ -16,7 +16,7 @@
 #include "programs/bumpsoft/bumpsoft.h"
 #include "programs/bumpsoft/render_linear.h"
 #include "programs/bumpxy/bumpxy.h"
-#include "tests/effect_harness.h"
+#include "tests/support/effect_harness.h"
 
 namespace {
 
@@ -36,22 +36,11 @@ struct Implementation {
 std::vector<Implementation<SweepRenderer>> sweep_implementations() {
   std::vector<Implementation<SweepRenderer>> list = {{"render_sweep", render_sweep}};
 #if BUMPFX_X86_64
-  // The twins take no row table: their index is computed in the lanes.
-  list.push_back({"sse2", [](FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
-                             const SlopeMap& slopes_y, const RowOffsetTable&, LightPosition position) {
-                    render_sweep_sse2(screen, light, slopes_x, slopes_y, position);
-                  }});
-  if (cpu_has_avx2())
-    list.push_back({"avx2", [](FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
-                               const SlopeMap& slopes_y, const RowOffsetTable&, LightPosition position) {
-                      render_sweep_avx2(screen, light, slopes_x, slopes_y, position);
-                    }});
+  list.push_back({"sse2", render_sweep_sse2});
+  if (cpu_has_avx2()) list.push_back({"avx2", render_sweep_avx2});
 #endif
 #if BUMPFX_ARM64
-  list.push_back({"neon", [](FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
-                             const SlopeMap& slopes_y, const RowOffsetTable&, LightPosition position) {
-                    render_sweep_neon(screen, light, slopes_x, slopes_y, position);
-                  }});
+  list.push_back({"neon", render_sweep_neon});
 #endif
   return list;
 }
