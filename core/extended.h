@@ -1,8 +1,9 @@
 // The extended-precision arithmetic of the light path: values with a 64-bit significand, every
-// result rounded to nearest with halves to even. program_frame.cpp, light_spot.cpp and bumpsoft
-// compute through these so that frames stay bit-exact wherever long double is wider than that
-// format (128-bit quad under WebAssembly): there each result is computed wide and rounded to 64
-// bits explicitly. Where long double is the 80-bit format they are the plain operations.
+// result rounded to nearest with halves to even. The angles (float48.cpp), the light path
+// (sweep_light.cpp), the light map (light_spot.cpp) and bumpsoft compute through these so that
+// frames stay bit-exact wherever long double is wider than that format (128-bit quad under
+// WebAssembly): there each result is computed wide and rounded to 64 bits explicitly. Where long
+// double is the 80-bit format they are the plain operations.
 #pragma once
 
 #include <cmath>

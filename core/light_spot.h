@@ -1,7 +1,7 @@
 // The lamp of every effect: a light map whose value falls by one per pixel of distance from
 // pixel (160, 100), and the palette ramp that turns those values into black, dark blue and pale
-// blue-white. Programs build the map once before the display changes and load the ramp right
-// after set_graphics_mode, which resets the palette.
+// blue-white. Each program's build makes the map before the display changes; start_effect loads
+// the ramp right after set_graphics_mode, which resets the palette.
 #pragma once
 
 #include <cstdint>

@@ -10,7 +10,7 @@
 
 #include "host/memory/memory_host.h"
 #include "programs/bumpxy/bumpxy.h"
-#include "tests/effect_harness.h"
+#include "tests/support/effect_harness.h"
 
 namespace {
 
@@ -24,14 +24,14 @@ struct LoopResult {
 LoopResult run_with_keys(const std::vector<std::pair<long, std::uint8_t>>& keys) {
   memory_host::reset();
   reset_map_pool();
-  for (const auto& [test, code] : keys) memory_host::script_key(test, code);
+  for (const auto& [port_read, code] : keys) memory_host::script_key(port_read, code);
   LoopResult result{-1, 0, 0, memory_host::Mode::kGraphics};
   try {
     run_effect(bumpxy::program);
   } catch (const memory_host::Terminated& t) {
     result.exit_code = t.code;
   }
-  result.frames_drawn = memory_host::escape_tests() - 1;
+  result.frames_drawn = memory_host::port_reads() - 1;
   result.frames_presented = memory_host::frames_presented();
   result.mode = memory_host::mode();
   return result;
@@ -74,7 +74,7 @@ TEST(FrameLoop, MapFailureReportsRuntimeError203BeforeTheDisplayChanges) {
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(code, 203);
   EXPECT_EQ(memory_host::mode(), memory_host::Mode::kText);
-  EXPECT_EQ(memory_host::escape_tests(), 0);
+  EXPECT_EQ(memory_host::port_reads(), 0);
   ASSERT_EQ(out.size(), std::string("Runtime error 203 at 0000:0000.\r\n").size()) << out;
   EXPECT_EQ(out.substr(0, 21), "Runtime error 203 at ");
   EXPECT_EQ(out.substr(out.size() - 3), ".\r\n");

@@ -9,7 +9,7 @@ namespace memory_host {
 namespace {
 
 struct KeyEvent {
-  long test;
+  long port_read;  // arrives just before this read
   std::uint8_t scan_code;
 };
 
@@ -18,7 +18,7 @@ const char* current_name = "";
 FrameBuffer screen_bytes;
 PaletteDac dac;
 std::uint8_t port = 0;
-long tests = 0;
+long reads = 0;
 long presents = 0;
 std::vector<KeyEvent> script;
 std::size_t next_event = 0;
@@ -31,23 +31,23 @@ void reset() {
   std::memset(screen_bytes, 0, sizeof screen_bytes);
   reset_dac(dac);
   port = 0;
-  tests = 0;
+  reads = 0;
   presents = 0;
   script.clear();
   next_event = 0;
 }
 
-void script_key(long test, std::uint8_t scan_code) {
-  // Keep the script ordered by test, stable for events of the same test.
+void script_key(long port_read, std::uint8_t scan_code) {
+  // Keep the script ordered by port read, stable for events before the same read.
   auto at = script.end();
-  while (at != script.begin() && (at - 1)->test > test) --at;
-  script.insert(at, KeyEvent{test, scan_code});
+  while (at != script.begin() && (at - 1)->port_read > port_read) --at;
+  script.insert(at, KeyEvent{port_read, scan_code});
 }
 
 Mode mode() { return current_mode; }
 const char* program_name() { return current_name; }
 const FrameBuffer& screen() { return screen_bytes; }
-long escape_tests() { return tests; }
+long port_reads() { return reads; }
 long frames_presented() { return presents; }
 std::uint8_t keyboard_port() { return port; }
 const Palette& palette() { return dac.components; }
@@ -73,13 +73,13 @@ void present_frame() { ++presents; }
 
 void set_text_mode() { current_mode = Mode::kText; }
 
-// Each read is one Esc test: the events scripted up to it arrive first, in order.
+// The events scripted up to this read arrive first, in order.
 std::uint8_t read_keyboard_port() {
-  while (next_event < script.size() && script[next_event].test <= tests) {
+  while (next_event < script.size() && script[next_event].port_read <= reads) {
     port = script[next_event].scan_code;
     ++next_event;
   }
-  ++tests;
+  ++reads;
   return port;
 }
 

@@ -1,5 +1,5 @@
 // The display port in memory: a frame buffer and a palette that tests and bumpshot read back,
-// key events scripted per Esc test, and exit_process() turned into an exception that carries the
+// key events scripted per keyboard-port read, and exit_process() turned into an exception that carries the
 // exit code. Links in place of a window's host; nothing here waits or draws. The environment and
 // standard output are the process's own.
 #pragma once
@@ -22,15 +22,15 @@ struct Terminated {
 // Back to the state at process start: text mode, zero screen, black palette, no key events.
 void reset();
 
-// A key event (a scan code; Esc down is 1, Esc up 0x81) that arrives just before Esc test
-// number `test` (0 is the test at the top of the first frame). Events of one test apply in the
-// order they were scripted; the port holds the last.
-void script_key(long test, std::uint8_t scan_code);
+// A key event (a scan code; Esc down is 1, Esc up 0x81) that arrives just before keyboard-port
+// read number `port_read` (0 is the read at the top of the first frame, which tests for Esc).
+// Events before one read apply in the order they were scripted; the port holds the last.
+void script_key(long port_read, std::uint8_t scan_code);
 
 Mode mode();
 const char* program_name();        // as given to set_graphics_mode
 const FrameBuffer& screen();
-long escape_tests();               // keyboard port reads so far, one per Esc test
+long port_reads();                 // keyboard port reads so far, one per frame loop's Esc test
 long frames_presented();           // present_frame calls so far
 std::uint8_t keyboard_port();      // the latest key event
 
