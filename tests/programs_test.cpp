@@ -1,5 +1,6 @@
 // Whole frames of the three programs on the memory host, against figures worked out from the
-// arithmetic by hand and by an independent model.
+// arithmetic by hand and by an independent model, and a digest of every byte, which a
+// rearrangement of the same bytes does not keep.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +12,7 @@
 #include "programs/bumpsoft/bumpsoft.h"
 #include "programs/bumpsoft/render_linear.h"
 #include "programs/bumpxy/bumpxy.h"
-#include "tests/effect_harness.h"
+#include "tests/support/effect_harness.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ struct FrameCase {
   long frame;
   long zeros;
   long sum;
-  int centre;  // pixel (160, 100)
+  int centre;            // pixel (160, 100)
+  std::uint64_t digest;  // frame_digest of the whole screen
 };
 
 // Over the rows [first_row, end_row), columns 1 to 319: the drawing area of render_sweep.
@@ -46,6 +48,9 @@ void expect_frames(const EffectProgram& program, const FrameCase (&cases)[3], bo
     EXPECT_EQ(f.zeros, c.zeros) << program.name << " frame " << c.frame;
     EXPECT_EQ(f.sum, c.sum) << program.name << " frame " << c.frame;
     EXPECT_EQ(pixel(memory_host::screen(), 160, 100), c.centre) << program.name << " frame " << c.frame;
+    const std::uint64_t digest = frame_digest(memory_host::screen());
+    EXPECT_EQ(digest, c.digest) << program.name << " frame " << c.frame << ": digest " << std::hex
+                                << std::showbase << digest;
   }
 }
 
@@ -58,7 +63,9 @@ std::pair<int, int> span(const Map& map, int first, int end) {
 // ---- bumpxy ----
 
 TEST(Bumpxy, WholeFrames) {
-  const FrameCase cases[] = {{0, 2104, 5469321, 185}, {1, 10206, 5092125, 153}, {3, 27211, 3707907, 87}};
+  const FrameCase cases[] = {{0, 2104, 5469321, 185, 0x34aa6d465536ce75},
+                             {1, 10206, 5092125, 153, 0x0d580fcbdcd9cad3},
+                             {3, 27211, 3707907, 87, 0x8356ef3437b90f24}};
   expect_frames(bumpxy::program, cases, false);
 }
 
@@ -118,7 +125,9 @@ TEST(AllPrograms, SkippedFramesLandOnTheSameLightAsDrawnOnes) {
 // ---- bumpdiag ----
 
 TEST(Bumpdiag, WholeFrames) {
-  const FrameCase cases[] = {{0, 3082, 5330529, 189}, {1, 10857, 4974807, 152}, {3, 27478, 3659996, 86}};
+  const FrameCase cases[] = {{0, 3082, 5330529, 189, 0x9f9dc34d8f8f09ba},
+                             {1, 10857, 4974807, 152, 0x7b0564172fd1af4a},
+                             {3, 27478, 3659996, 86, 0xdb1ddbf67ccfeebf}};
   expect_frames(bumpdiag::program, cases, false);
 }
 
@@ -151,7 +160,9 @@ TEST(Bumpdiag, OneSlopeMovesColumnAndRowTogether) {
 // ---- bumpsoft ----
 
 TEST(Bumpsoft, WholeFramesOverTheLinearRange) {
-  const FrameCase cases[] = {{0, 31821, 2845947, 0}, {1, 31236, 2921085, 85}, {3, 26524, 3415765, 62}};
+  const FrameCase cases[] = {{0, 31821, 2845947, 0, 0xeac74bfb9225eb14},
+                             {1, 31236, 2921085, 85, 0x8a8c8e79a613325c},
+                             {3, 26524, 3415765, 62, 0x6c0905da90307b70}};
   expect_frames(bumpsoft::program, cases, true);
 }
 

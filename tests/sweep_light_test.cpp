@@ -8,7 +8,7 @@
 
 #include "core/light_spot.h"
 #include "core/render_sweep.h"
-#include "tests/effect_harness.h"
+#include "tests/support/effect_harness.h"
 
 namespace {
 

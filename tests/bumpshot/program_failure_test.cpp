@@ -7,7 +7,7 @@
 #include <string>
 
 #include "host/memory/memory_host.h"
-#include "tests/effect_harness.h"
+#include "tests/support/effect_harness.h"
 #include "tests/support/bumpshot_process.h"
 #include "tools/bumpshot/bumpshot.h"
 

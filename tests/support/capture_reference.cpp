@@ -6,7 +6,7 @@
 #include "core/display_port.h"
 #include "core/light_spot.h"
 #include "host/memory/memory_host.h"
-#include "tests/effect_harness.h"
+#include "tests/support/effect_harness.h"
 #include "tools/bumpshot/scaled_picture.h"
 #include "tools/capture/capture_core.h"
 

@@ -1,4 +1,4 @@
-#include "tests/effect_harness.h"
+#include "tests/support/effect_harness.h"
 
 #include "core/display_port.h"
 
@@ -14,4 +14,10 @@ FrameFigures figures(const FrameBuffer& screen, int first, int end) {
     result.sum += screen[p];
   }
   return result;
+}
+
+std::uint64_t frame_digest(const FrameBuffer& screen) {
+  std::uint64_t hash = 0xcbf29ce484222325u;  // the FNV-1a offset basis and prime
+  for (const std::uint8_t byte : screen) hash = (hash ^ byte) * 0x100000001b3u;
+  return hash;
 }

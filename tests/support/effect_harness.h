@@ -1,5 +1,6 @@
-// Helpers for checking programs on the memory host: frames drawn by number and whole-frame
-// figures. The map pool and start_in_memory come from host/memory/map_pool.h.
+// Helpers for checking programs on the memory host: frames drawn by number, whole-frame figures
+// and a digest that pins every byte. The map pool and start_in_memory come from
+// host/memory/map_pool.h.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,9 @@ struct FrameFigures {
 
 // Count of 0 pixels and sum of pixel values over the index range [first, end).
 FrameFigures figures(const FrameBuffer& screen, int first, int end);
+
+// FNV-1a, 64 bits, of all 64000 bytes in order: any changed, moved or swapped byte changes it.
+std::uint64_t frame_digest(const FrameBuffer& screen);
 
 inline std::uint8_t pixel(const FrameBuffer& screen, int x, int y) {
   return screen[y * kScreenWidth + x];
