@@ -21,7 +21,10 @@ import sys
 import tempfile
 import time
 
-from window_test import SKIP, Failure, Harness, XServer, bound_the_run, check, run_cases, tools_installed
+sys.dont_write_bytecode = True  # the import below would leave a cache in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from x_window_harness import (SKIP, Failure, Harness, XServer, bound_the_run, check,  # noqa: E402
+                              run_cases, tools_installed)
 
 VARIABLE = "XSCREENSAVER_WINDOW"
 # The events a hack must leave to the screensaver: keys, buttons, pointer motion, crossing and

@@ -23,7 +23,10 @@ import sys
 import tempfile
 import time
 
-from window_test import REFRESH_HZ, SKIP, XVFB_SCREEN, Failure, Harness, XServer, bound_the_run, check, wait_for
+sys.dont_write_bytecode = True  # the import below would leave a cache in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from x_window_harness import (REFRESH_HZ, SKIP, XVFB_SCREEN, Failure, Harness, XServer,  # noqa: E402
+                              bound_the_run, check, wait_for)
 
 HACK = "bumpxy"
 # What a user adds to the programs list of ~/.xscreensaver (README, "As a screensaver").

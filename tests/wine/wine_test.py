@@ -21,15 +21,15 @@ import tempfile
 import time
 
 sys.dont_write_bytecode = True  # the import below would leave a cache in the source tree
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-import window_test  # noqa: E402  the X server, screenshots and frame matching of the Linux window tests
-from window_test import Failure, check, wait_for  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import x_window_harness  # noqa: E402  the X server, screenshots and frame matching of the Linux window tests
+from x_window_harness import Failure, check, wait_for  # noqa: E402
 
 SKIP = 77
 PROGRAMS = ["bumpxy", "bumpdiag", "bumpsoft"]
 EXACT_FRAMES = [0, 1, 3, 7099, 10**6]
-ORDINARY_KEYS = window_test.ORDINARY_KEYS  # ctrl+c and ctrl+Break among them
-FULL_SCREEN = (1600, 1200)  # window_test's Xvfb screen
+ORDINARY_KEYS = x_window_harness.ORDINARY_KEYS  # ctrl+c and ctrl+Break among them
+FULL_SCREEN = (1600, 1200)  # the harness's Xvfb screen
 ENDING_SECONDS = 2  # from Esc, a close request or the screensaver's end to the process's end, at most
 
 
@@ -83,8 +83,8 @@ class Wine:
         subprocess.run(["wineserver", "-k"], env=self.environment(), capture_output=True, timeout=30)
 
 
-class WineHarness(window_test.Harness):
-    """window_test's harness, with the program started through Wine and found by its title alone
+class WineHarness(x_window_harness.Harness):
+    """The X-window harness, with the program started through Wine and found by its title alone
     (Wine's X windows carry no process id)."""
 
     def __init__(self, program_path, bumpshot, server, scratch, wine):
@@ -360,7 +360,7 @@ def main():
         return 1
     print(f"the Windows tree built in {time.monotonic() - started:.1f} s")
     try:
-        server = window_test.XServer()
+        server = x_window_harness.XServer()
     except (RuntimeError, OSError) as error:
         print(f"SKIP: no X server to run Wine in: {error}")
         return SKIP
