@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Builds the browser pages: the three programs as WebAssembly (the wasm tree, Debian's emscripten)
-# with their pages, the light-path check for node, and each effect's still picture drawn by
-# bumpshot, gathered in OUT-DIR with the licence and the source. Serve OUT-DIR with any static
-# file server.
+# with their pages, the light-path check for node, each effect's still picture drawn by bumpshot,
+# the programs' icons and a web app manifest for each page, and the service worker that keeps them
+# for offline use, gathered in OUT-DIR with the licence, the source and the downloads built beside
+# (the Debian packages, the Windows zip and installer). Serve OUT-DIR with any static file server.
+# ICONS-DIR is where the default tree's packaging build puts the icons (build/packaging/icons).
 # BUMPFX_PAGES_URL, where the pages will be served (ending in /), makes the shared-link picture's
 # address absolute, as link previews want it; BUMPFX_SOURCE_URL points the index's source link
 # elsewhere than the archive of the committed source made here.
-# usage: web/build_pages.sh BUMPSHOT OUT-DIR
+# usage: web/build_pages.sh BUMPSHOT MAKE-ICON ICONS-DIR OUT-DIR
 set -euo pipefail
 bumpshot=$(realpath "$1")
-out=$(realpath -m "$2")
+make_icon=$(realpath "$2")
+icons=$(realpath "$3")
+out=$(realpath -m "$4")
 cd "$(dirname "$0")/.."
 
 cmake --preset wasm >/dev/null
@@ -21,6 +25,46 @@ cp build-wasm/web/* "$out/"
 while read -r program still_frame; do
   "$bumpshot" "$program" "$still_frame" "$out/$program.png"
 done < build-wasm/still_frames.txt
+programs=$(cut -d' ' -f1 build-wasm/still_frames.txt)
+
+# Each page installs as an app of its own, the index as bumpfx, with the program's icons: the
+# package's sizes, and 192 pixels from the same frame, the least a browser offers to install.
+mkdir -p "$out/icons"
+icon_entries() {
+  local program=$1 size entries=""
+  for size in $(cd "$out/icons" && ls "$program"-*.png | sed "s/^$program-//; s/\.png$//" | sort -n); do
+    entries+="{ \"src\": \"icons/$program-$size.png\", \"sizes\": \"$size\", \"type\": \"image/png\" }, "
+  done
+  printf '%s' "${entries%, }"
+}
+# write_manifest FILE NAME START-PAGE ICON-PROGRAM DESCRIPTION
+write_manifest() {
+  cat >"$out/$1" <<MANIFEST
+{
+  "id": "$3",
+  "name": "$2",
+  "short_name": "$2",
+  "description": "$5",
+  "start_url": "$3",
+  "scope": "./",
+  "display": "standalone",
+  "orientation": "landscape",
+  "background_color": "#000000",
+  "theme_color": "#000000",
+  "icons": [$(icon_entries "$4")]
+}
+MANIFEST
+}
+for program in $programs; do
+  for icon in "$icons"/hicolor/*/apps/"$program".png; do
+    cp "$icon" "$out/icons/$program-$(basename "$(dirname "$(dirname "$icon")")").png"
+  done
+  "$make_icon" "$icons/$program-frame.png" 192 "$out/icons/$program-192x192.png"
+  write_manifest "$program.webmanifest" "$program" "$program.html" "$program" \
+    "The $program relief-lighting effect, 320x200 in 256 colours."
+done
+write_manifest bumpfx.webmanifest bumpfx index.html "$(echo "$programs" | tail -1)" \
+  "Three relief-lighting effects: a raised word lit by a moving light."
 # The licence: the project's LICENSE where the tree has one, else the package's copyright file.
 if [ -f LICENSE ]; then cp LICENSE "$out/licence.txt"; else cp packaging/debian/copyright "$out/licence.txt"; fi
 source_url=${BUMPFX_SOURCE_URL:-}
@@ -36,4 +80,27 @@ else
   sed -i 's|<a href="@SOURCE_URL@">Source</a> &middot; ||' "$out/index.html"
 fi
 sed -i "s|@PAGES_URL@|$(escape "${BUMPFX_PAGES_URL:-}")|g" "$out/index.html"
+
+# The downloads built beside the pages, linked from the index where there are any.
+downloads=""
+for file in build-package/bumpfx_*.deb build-arm64/package/bumpfx_*.deb build-windows/bumpfx-*.zip \
+            build-windows/bumpfx-*.exe; do
+  [ -f "$file" ] || continue
+  cp "$file" "$out/"
+  name=$(basename "$file")
+  downloads+="<li><a href=\"$name\">$name</a> ($(stat -c %s "$file" | awk '{ printf "%.1f", $1 / 1048576 }') MB)</li>"
+done
+if [ -n "$downloads" ]; then
+  sed -i "s|@DOWNLOADS@|$(escape "$downloads")|" "$out/index.html"
+else
+  sed -i '/id="downloads"/,/<\/section>/d' "$out/index.html"
+fi
+
+# The offline store: every file of the pages but the source and the downloads; its version is
+# their digest, so the browser takes a new build as a new version.
+stored=$(cd "$out" && find . -type f ! -name '*.deb' ! -name '*.zip' ! -name '*.exe' ! -name '*.tar.gz' \
+  ! -name service_worker.js | sed 's|^\./||' | LC_ALL=C sort)
+version=$(cd "$out" && cat $stored | sha256sum | cut -c1-16)
+files=$(printf '"./", '; printf '"%s", ' $stored | sed 's/, $//')
+sed -i -e "s|@VERSION@|$version|" -e "s|@FILES@|$(escape "$files")|" "$out/service_worker.js"
 echo "web pages in $out/" >&2

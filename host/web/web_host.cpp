@@ -10,6 +10,7 @@
 
 #include "core/display_port.h"
 #include "picture/palette_dac.h"
+#include "picture/refresh_rate.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ void present() {
 
 }  // namespace
 
-EM_JS(void, page_show_graphics, (const char* name, const std::uint32_t* pixels), {
-  bumpfx.showGraphics(UTF8ToString(name), pixels);
+EM_JS(void, page_show_graphics, (const char* name, const std::uint32_t* pixels, double frame_period_ms), {
+  bumpfx.showGraphics(UTF8ToString(name), pixels, frame_period_ms);
 });
 EM_JS(void, page_put_screen, (), { bumpfx.putScreen(); });
 EM_ASYNC_JS(void, page_wait_for_frame, (), { await bumpfx.nextFrame(); });
@@ -49,7 +50,9 @@ void set_graphics_mode(const char* program_name) {
   for (std::uint32_t& colour : colours) colour = opaque_black();
   present();
   keyboard_port = 0;
-  page_show_graphics(program_name, canvas_pixels);
+  // The page paces the frames on the same refresh as the desktop window.
+  constexpr double kFramePeriodMs = kFramePeriodNumerator / 1e6 / kFramePeriodDenominator;
+  page_show_graphics(program_name, canvas_pixels, kFramePeriodMs);
 }
 
 void palette_begin(std::uint8_t index) { dac_begin(dac, index); }

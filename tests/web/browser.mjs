@@ -18,6 +18,7 @@ const kContentTypes = {
   ".gz": "application/gzip",
   ".mp4": "video/mp4",
   ".webm": "video/webm",
+  ".webmanifest": "application/manifest+json",
 };
 
 // Serves the files under `root` read-only on an ephemeral port; resolves to { url, close }.
