@@ -199,7 +199,7 @@ const bumpfx = (() => {
     page.shownFrame = -1;
     framesGranted = 1;  // frame 0, shown as soon as it is drawn
     document.body.classList.add("graphics");
-    bumpfxControls.showBar();
+    if (!page.embed) bumpfxControls.showBar();  // embedded, the picture stays alone until a tap
     bumpfxControls.updateWakeLock();
   }
 

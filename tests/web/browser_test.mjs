@@ -12,6 +12,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { promisify } from "node:util";
+import zlib from "node:zlib";
 import { launchChromium, serveDirectory } from "./browser.mjs";
 
 const run = promisify(execFile);
@@ -73,9 +74,10 @@ const captureCanvas = (page) =>
     return { frame: bumpfx.frame, index: window.capturedScreens.length - 1 };
   });
 
-async function bumpshotPng(program, frame) {
-  const file = path.join(scratch, `${program}-${frame}.png`);
-  await run(bumpshot, [program, String(frame), file], { timeout: 60_000 });
+// bumpshot's exact frame, or with `size` ("WxH") its 4:3 picture as the window shows it.
+async function bumpshotPng(program, frame, size = null) {
+  const file = path.join(scratch, `${program}-${frame}-${size ?? "exact"}.png`);
+  await run(bumpshot, [...(size ? ["--size", size] : []), program, String(frame), file], { timeout: 60_000 });
   return fs.readFileSync(file).toString("base64");
 }
 
@@ -103,7 +105,8 @@ const compareWithPng = (page, index, pngBase64) =>
     return { width: bitmap.width, height: bitmap.height, differing, first, lit };
   }, { index, pngBase64 });
 
-// Decodes two PNGs in the page and counts the pixels whose RGBA differs.
+// Decodes two PNGs in the page: the channel values that differ, and the mean absolute difference
+// of the red, green and blue values (0 to 255).
 const comparePngs = (page, actualBase64, expectedBase64) =>
   page.evaluate(async (pngs) => {
     const decode = async (base64) => {
@@ -117,10 +120,15 @@ const comparePngs = (page, actualBase64, expectedBase64) =>
     };
     const [actual, expected] = await Promise.all(pngs.map(decode));
     let differing = 0;
+    let sum = 0;
     if (actual.width === expected.width && actual.height === expected.height) {
-      for (let i = 0; i < actual.data.length; ++i) differing += actual.data[i] === expected.data[i] ? 0 : 1;
+      for (let i = 0; i < actual.data.length; ++i) {
+        differing += actual.data[i] === expected.data[i] ? 0 : 1;
+        if (i % 4 !== 3) sum += Math.abs(actual.data[i] - expected.data[i]);
+      }
     }
-    return { width: actual.width, height: actual.height, differing };
+    return { width: actual.width, height: actual.height, differing,
+             mean: differing === 0 ? 0 : sum / ((actual.data.length / 4) * 3) };
   }, [actualBase64, expectedBase64]);
 
 // Holds the program (the page's pause) and puts 1-pixel black and white columns on the frame, so
@@ -166,6 +174,59 @@ const measureColumns = (page, pngBase64, row) =>
     if (current) columns.push(current);
     return { screenshotWidth: bitmap.width, columns: columns.slice(1, -1) };
   }, { pngBase64, row });
+
+// The chunks of a PNG file, each with its type, data and whether its CRC is right.
+const kCrcTable = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+function pngChunks(bytes) {
+  const chunks = [];
+  for (let at = 8; at + 12 <= bytes.length;) {
+    const length = bytes.readUInt32BE(at);
+    const typeAndData = bytes.subarray(at + 4, at + 8 + length);
+    let crc = 0xffffffff;
+    for (const byte of typeAndData) crc = kCrcTable[(crc ^ byte) & 0xff] ^ (crc >>> 8);
+    chunks.push({ type: typeAndData.subarray(0, 4).toString("latin1"), data: typeAndData.subarray(4),
+                  crcRight: ((crc ^ 0xffffffff) >>> 0) === bytes.readUInt32BE(at + 8 + length) });
+    at += 12 + length;
+  }
+  return chunks;
+}
+
+// The most the page's 4:3 picture may differ from bumpshot's at the same size, on average per
+// channel (0 to 255): both scale the same way, and the browser's bilinear filter rounds a little
+// differently (0.00 to 0.05 in Chromium 156).
+const kScaledMeanLimit = 0.25;
+
+// A saved picture: the exact frame (named -320x200, the pixels of bumpshot's frame, a pHYs chunk
+// of 6 by 5 pixels a unit right after IHDR), or the 4:3 picture as shown at `shownWidth` device
+// pixels and at least 1280x960, close to bumpshot's at that size. Returns the frame it names.
+async function checkSavedPicture(page, saved, program, exact, shownWidth) {
+  const match = new RegExp(`^${program}-(\\d+)${exact ? "-320x200" : ""}\\.png$`).exec(saved.name);
+  check(match, `saved as ${saved.name}`);
+  const frame = Number(match[1]);
+  const bytes = Buffer.from(saved.base64, "base64");
+  const width = exact ? 320 : Math.max(1280, Math.round(shownWidth / 4) * 4);
+  const size = exact ? null : `${width}x${(width * 3) / 4}`;
+  const same = await comparePngs(page, saved.base64, await bumpshotPng(program, frame, size));
+  check(same.width === width && same.height === (exact ? 200 : (width * 3) / 4),
+        `${saved.name}: ${same.width}x${same.height}, want ${size ?? "320x200"}`);
+  if (exact) {
+    check(same.differing === 0, `${saved.name}: ${same.differing} channel values differ from bumpshot's`);
+    const chunks = pngChunks(bytes);
+    check(chunks.every((chunk) => chunk.crcRight), `${saved.name}: a chunk's CRC is wrong`);
+    const phys = chunks.filter((chunk) => chunk.type === "pHYs");
+    check(chunks[1]?.type === "pHYs" && phys.length === 1, `${saved.name}: chunks ${chunks.map((c) => c.type)}`);
+    const [x, y, unit] = [phys[0].data.readUInt32BE(0), phys[0].data.readUInt32BE(4), phys[0].data[8]];
+    check(x === 6 && y === 5 && unit === 0, `${saved.name}: pHYs ${x} by ${y}, unit ${unit}`);
+  } else {
+    check(same.mean <= kScaledMeanLimit,
+          `${saved.name}: differs from bumpshot's ${size} picture by ${same.mean.toFixed(2)} on average`);
+  }
+  return frame;
+}
 
 const savedDownload = async (download) => ({
   name: download.suggestedFilename(),
@@ -301,18 +362,18 @@ for (const { name, program, touch, options } of kScreens) {
     await waitFrames(page, 2);  // it faded, and the effect ran on meanwhile
     check((await pageState(page)).frame > framesWhileHidden, "the effect stopped with the bar");
 
-    // Save picture: the frame on screen, exactly, named after it; the port never saw a key.
-    const press = (selector) => (touch ? page.tap(selector) : page.click(selector));
+    // Save picture: the picture as shown, and with Shift the exact frame, each named after the
+    // frame on screen; the port never saw a key.
+    const press = (selector, modifiers = []) => (touch ? page.tap(selector, { modifiers }) : page.click(selector, { modifiers }));
     if (touch) await page.touchscreen.tap(width / 2, height / 2);
     else await page.mouse.move(width / 2, height / 2);
+    const shownWidth = Math.min(width, (height * 4) / 3) * (options.deviceScaleFactor ?? 1);
+    for (const exact of [false, true]) {
+      const [download] = await Promise.all([page.waitForEvent("download"), press("#save", exact ? ["Shift"] : [])]);
+      await checkSavedPicture(page, await savedDownload(download), program, exact, shownWidth);
+    }
+    await waitFrames(page, 2);  // the port has taken the Shift of the exact save, the user's own key
     const portBefore = (await pageState(page)).port;
-    const [download] = await Promise.all([page.waitForEvent("download"), press("#save")]);
-    const saved = await savedDownload(download);
-    const frame = Number(/^[a-z]+-(\d+)\.png$/.exec(saved.name)?.[1]);
-    check(saved.name === `${program}-${frame}.png`, `saved as ${saved.name}`);
-    const same = await comparePngs(page, saved.base64, await bumpshotPng(program, frame));
-    check(same.width === 320 && same.height === 200 && same.differing === 0,
-          `${saved.name}: ${same.width}x${same.height}, ${same.differing} channel values differ from bumpshot's`);
 
     await press("#fullscreen");
     check(await page.evaluate(() => window.fullscreenRequests) === 1, "full screen was not requested");
@@ -331,7 +392,7 @@ for (const { name, program, touch, options } of kScreens) {
     check(page.problems.length === 0, `page errors: ${page.problems.join("; ")}`);
   }, kTestTimeoutMs, options);
 
-  test(`${name}: the picture at 4:3 as large as fits, one canvas pixel per screen pixel, even columns`, async (context) => {
+  test(`${name}: the picture at 4:3 as large as fits, enlarged by a whole factor in the canvas, even columns`, async (context) => {
     const page = await startEffect(context, program);
     await waitForFrame(page, 1);
     const { width, height } = options.viewport;
@@ -341,8 +402,9 @@ for (const { name, program, touch, options } of kScreens) {
     check(Math.abs(box.height - fits) < 1 && Math.abs(box.width - (fits * 4) / 3) < 1,
           `box ${box.width}x${box.height} in ${width}x${height}`);
     const canvas = await page.evaluate(() => [document.getElementById("graphics").width, document.getElementById("graphics").height]);
-    check(Math.abs(canvas[0] - box.width * scale) <= 1 && Math.abs(canvas[1] - box.height * scale) <= 1,
-          `canvas ${canvas} for a box of ${box.width}x${box.height} at ${scale} device pixels a pixel`);
+    const factor = Math.max(1, Math.floor((box.width * scale) / 320));
+    check(canvas[0] === 320 * factor && canvas[1] === 200 * factor,
+          `canvas ${canvas} for a box of ${box.width}x${box.height} at ${scale} device pixels a pixel, want factor ${factor}`);
     const clip = { x: Math.ceil(box.x), y: Math.ceil(box.y), width: Math.floor(box.width) - 1, height: Math.floor(box.height) - 1 };
     const shot = (await page.screenshot({ clip })).toString("base64");
     // A quarter down: the middle holds the paused page's play control.
@@ -357,18 +419,18 @@ for (const { name, program, touch, options } of kScreens) {
   }, kTestTimeoutMs, options);
 }
 
-test("F12 saves the frame on screen and the port still sees it as any key", async (context) => {
+test("F12 saves the picture as shown, Shift+F12 the exact frame; the port sees F12 as any key", async (context) => {
   const page = await startEffect(context, "bumpdiag");
   await waitForFrame(page, 3);
-  const [download] = await Promise.all([page.waitForEvent("download"), page.keyboard.down("F12")]);
-  const saved = await savedDownload(download);
-  await waitFrames(page, 2);
-  check((await pageState(page)).port === 0x58, `port ${(await pageState(page)).port} after F12`);
-  await page.keyboard.up("F12");
-  const frame = Number(/^bumpdiag-(\d+)\.png$/.exec(saved.name)?.[1]);
-  check(Number.isInteger(frame), `saved as ${saved.name}`);
-  const same = await comparePngs(page, saved.base64, await bumpshotPng("bumpdiag", frame));
-  check(same.differing === 0, `${saved.name}: ${same.differing} channel values differ from bumpshot's`);
+  for (const exact of [false, true]) {
+    if (exact) await page.keyboard.down("Shift");
+    const [download] = await Promise.all([page.waitForEvent("download"), page.keyboard.down("F12")]);
+    await waitFrames(page, 2);
+    check((await pageState(page)).port === 0x58, `port ${(await pageState(page)).port} after F12`);
+    await page.keyboard.up("F12");
+    if (exact) await page.keyboard.up("Shift");
+    await checkSavedPicture(page, await savedDownload(download), "bumpdiag", exact, 800);
+  }
   check((await pageState(page)).phase === "running", "F12 ended the effect");
 });
 
@@ -447,52 +509,66 @@ test("the variable 87 from the query: Y or y declares the unit, anything else it
 });
 
 // The page's animation frames come from a stand-in display at `hertz`, so the clock is checked
-// on refresh counts, not on time. The jump is a tab hidden for five seconds: no burst afterwards.
+// on the display's own time: fakeDisplay.run(ms) gives the page that much of it, refresh by
+// refresh as fast as it takes them, then holds. A jump is a tab hidden that long.
 const kFakeDisplay = (hertz) => `(() => {
   const period = 1000 / ${hertz};
   const channel = new MessageChannel();
   let callbacks = [];
-  window.fakeDisplay = { now: 0, refreshes: 0, pause: 0 };
+  let until = Infinity;
+  let done = null;
+  window.fakeDisplay = {
+    now: 0,
+    run(ms, jump = 0) {
+      fakeDisplay.now += jump;
+      until = fakeDisplay.now + ms - period / 2;
+      channel.port2.postMessage(0);
+      return new Promise((resolve) => { done = resolve; });
+    },
+  };
   channel.port1.onmessage = () => {
-    fakeDisplay.now += period + fakeDisplay.pause;
-    fakeDisplay.pause = 0;
-    fakeDisplay.refreshes += 1;
+    if (fakeDisplay.now >= until) {
+      done?.();
+      return;
+    }
+    fakeDisplay.now += period;
     const due = callbacks;
     callbacks = [];
     for (const callback of due) callback(fakeDisplay.now);
+    channel.port2.postMessage(0);
   };
-  window.requestAnimationFrame = (callback) => {
-    if (callbacks.push(callback) === 1) channel.port2.postMessage(0);
-    return callbacks.length;
-  };
+  window.requestAnimationFrame = (callback) => callbacks.push(callback);
 })();`;
 
-test("frames keep to 70.086 Hz on fast displays and take every refresh of a 60 Hz one", async (context) => {
-  const kModeHz = 25_175_000 / (800 * 449);
-  for (const hertz of [60, 75, 120, 144, 240]) {
+test("frames keep to the mode's 70.086 Hz at any refresh rate, and a long stall re-anchors", async (context) => {
+  for (const hertz of [50, 60, 75, 120, 144]) {
     const page = await openEffect(context);
     await page.addInitScript(kFakeDisplay(hertz));
     await page.goto(`${server.url}bumpsoft.html`);
-    await waitForFrame(page, 1);
-    // Frames shown over two seconds of refreshes, against what the mode's rate allows.
-    const checkRate = async (when) => {
-      const counts = () => page.evaluate(() => ({ frame: bumpfx.frame, refreshes: fakeDisplay.refreshes }));
-      const start = await counts();
-      await page.waitForFunction((until) => fakeDisplay.refreshes >= until, start.refreshes + 2 * hertz);
-      const end = await counts();
-      const expected = ((end.refreshes - start.refreshes) / hertz) * Math.min(hertz, kModeHz);
-      const shown = end.frame - start.frame;
-      check(Math.abs(shown - expected) <= 2,
-            `${hertz} Hz ${when}: ${shown} frames in ${end.refreshes - start.refreshes} refreshes, want ${expected.toFixed(1)}`);
+    await page.waitForFunction(() => bumpfx.phase === "running");
+    const modeHz = await page.evaluate(() => 1000 / bumpfx.clock.periodMs);
+    check(Math.abs(modeHz - 70.086) < 0.001, `the page paces at ${modeHz} Hz`);
+    // The frames advanced in `seconds` of the display's time, and the frame counter names the
+    // frame on screen.
+    const advance = async (seconds, jump = 0) => {
+      const start = await page.evaluate(() => bumpfx.frame);
+      await page.evaluate(([ms, pause]) => fakeDisplay.run(ms, pause), [seconds * 1000, jump]);
+      const end = await page.evaluate(() => ({ frame: bumpfx.frame, shown: bumpfx.shownFrame }));
+      check(end.frame === end.shown, `${hertz} Hz: frame ${end.frame} counted, ${end.shown} shown`);
+      return end.frame - start;
     };
-    await checkRate("from the start");
-    await page.evaluate(() => { fakeDisplay.pause = 5000; });
-    await checkRate("after a five-second pause");
+    await advance(0.5);
+    const steady = await advance(10);
+    check(Math.abs(steady - 10 * modeHz) <= 1, `${hertz} Hz: ${steady} frames in 10 s, want ${(10 * modeHz).toFixed(1)}`);
+    // Five seconds without refreshes (a hidden tab): one frame on return, then the steady rate.
+    const afterStall = await advance(2, 5000);
+    check(Math.abs(afterStall - 2 * modeHz) <= 2,
+          `${hertz} Hz after a five-second stall: ${afterStall} frames in 2 s, want ${(2 * modeHz).toFixed(1)}`);
     await page.close();
   }
 });
 
-test("the picture fills the window at 4:3, letterboxed in black, one canvas pixel per screen pixel", async (context) => {
+test("the picture fills the window at 4:3, letterboxed in black, the canvas a whole enlargement", async (context) => {
   const page = await startEffect(context, "bumpdiag");
   await waitForFrame(page, 1);
   const cases = [{ width: 1280, height: 720, box: [160, 0, 960, 720] },
@@ -500,7 +576,8 @@ test("the picture fills the window at 4:3, letterboxed in black, one canvas pixe
                  { width: 640, height: 480, box: [0, 0, 640, 480] }];
   for (const { width, height, box } of cases) {
     await page.setViewportSize({ width, height });
-    await page.waitForFunction((w) => document.getElementById("graphics").width === w, box[2]);
+    const factor = Math.floor(box[2] / 320);
+    await page.waitForFunction((w) => document.getElementById("graphics").width === w, 320 * factor);
     const layout = await page.evaluate(() => {
       const canvas = document.getElementById("graphics");
       const r = canvas.getBoundingClientRect();
@@ -508,7 +585,7 @@ test("the picture fills the window at 4:3, letterboxed in black, one canvas pixe
                background: getComputedStyle(document.body).backgroundColor };
     });
     check(JSON.stringify(layout.box) === JSON.stringify(box), `${width}x${height}: box ${layout.box}, want ${box}`);
-    check(layout.size[0] === box[2] && layout.size[1] === box[3], `${width}x${height}: canvas ${layout.size}`);
+    check(layout.size[0] === 320 * factor && layout.size[1] === 200 * factor, `${width}x${height}: canvas ${layout.size}`);
     check(layout.background === "rgb(0, 0, 0)", `background ${layout.background}`);
   }
 });
@@ -562,6 +639,155 @@ test("the index page: a preview of each effect from its still frame, played on h
   check(head.links.includes("licence.txt"), "no licence link");
   await page.click('a[href="bumpsoft.html"]');
   await waitForFrame(page, 1);
+});
+
+// Another site's page embeds all three (tests/web/embed_fixture.html, served from an origin of
+// its own): each frame shows the picture alone, running and exact; the bar comes only on a tap.
+test("?embed: three effects in another site's page, the picture alone, the bar after a tap", async (context) => {
+  const folder = fs.mkdtempSync(path.join(scratch, "embed-"));
+  const fixture = fs.readFileSync(new URL("embed_fixture.html", import.meta.url), "utf8");
+  fs.writeFileSync(path.join(folder, "index.html"), fixture.replaceAll("@PAGES@", server.url));
+  const site = await serveDirectory(folder);
+  try {
+    const page = await openEffect(context);
+    await page.goto(site.url);
+    for (const program of kPrograms) {
+      const frame = await (await page.waitForSelector(`iframe[title="${program}"]`)).contentFrame();
+      await frame.waitForFunction(() => bumpfx.phase === "running" && bumpfx.frame >= 5);
+      const capture = await captureCanvas(frame);
+      const same = await compareWithPng(frame, capture.index, await bumpshotPng(program, capture.frame));
+      check(same.differing === 0, `${program}: frame ${capture.frame} differs in ${same.differing} pixels`);
+      const look = () => frame.evaluate(() => {
+        const box = document.getElementById("graphics").getBoundingClientRect();
+        const visible = (element) => getComputedStyle(element).display !== "none" && !element.hidden &&
+                                     getComputedStyle(element).visibility !== "hidden";
+        return { box: [box.width, box.height], text: visible(document.getElementById("text")),
+                 hint: visible(document.querySelector(".turn-hint")), bar: visible(document.getElementById("bar")),
+                 frame: [innerWidth, innerHeight] };
+      });
+      const iframe = await page.$(`iframe[title="${program}"]`);
+      const where = await iframe.boundingBox();
+      await page.mouse.move(where.x + where.width / 2, where.y + where.height / 2, { steps: 4 });
+      const shown = await look();
+      const fits = Math.min(shown.frame[1], (shown.frame[0] * 3) / 4);
+      check(Math.abs(shown.box[1] - fits) < 1 && Math.abs(shown.box[0] - (fits * 4) / 3) < 1,
+            `${program}: picture ${shown.box} in a frame of ${shown.frame}`);
+      check(!shown.text && !shown.hint && !shown.bar, `${program}: more than the picture: ${JSON.stringify(shown)}`);
+      await page.mouse.click(where.x + where.width / 2, where.y + where.height / 2);
+      await frame.waitForFunction(() => getComputedStyle(document.getElementById("bar")).visibility === "visible");
+      await frame.evaluate(() => bumpfx.setPaused(false));  // the click on the picture was only a tap
+    }
+    check(page.problems.length === 0, `page errors: ${page.problems.join("; ")}`);
+  } finally {
+    await site.close();
+  }
+});
+
+// A stand-in for the Screen Wake Lock API that counts what the page asks of it.
+const kWakeLockStub = `(() => {
+  window.wakeLocks = { requested: 0, released: 0 };
+  const request = async (type) => {
+    wakeLocks.requested += 1;
+    const lock = new EventTarget();
+    Object.assign(lock, { type, released: false, release: async () => {
+      if (lock.released) return;
+      lock.released = true;
+      wakeLocks.released += 1;
+      lock.dispatchEvent(new Event("release"));
+    } });
+    return lock;
+  };
+  Object.defineProperty(navigator, "wakeLock", { value: { request }, configurable: true });
+  window.pageHidden = false;
+  Object.defineProperty(document, "visibilityState", { get: () => (pageHidden ? "hidden" : "visible"), configurable: true });
+})();`;
+
+test("the screen wake lock: held while playing full screen, released on pause, hiding, leaving full screen and leave", async (context) => {
+  await context.addInitScript(kWakeLockStub);
+  const page = await startEffect(context, "bumpsoft");
+  await waitForFrame(page, 3);
+  const locks = () => page.evaluate(() => ({ ...wakeLocks, fullScreen: document.fullscreenElement !== null }));
+  const expect = async (what, requested, released) => {
+    await page.waitForFunction(([want, gone]) => wakeLocks.requested === want && wakeLocks.released === gone,
+                               [requested, released], { timeout: 5000 }).catch(() => {});
+    const state = await locks();
+    check(state.requested === requested && state.released === released,
+          `${what}: ${JSON.stringify(state)}, want ${requested} asked and ${released} released`);
+  };
+  await page.waitForTimeout(200);
+  await expect("in a window", 0, 0);
+  const enterFullScreen = async () => {
+    await page.mouse.move(100, 100);
+    await page.click("#fullscreen");
+    await page.waitForFunction(() => document.fullscreenElement !== null);
+  };
+  await enterFullScreen();
+  await expect("full screen", 1, 0);
+  await page.evaluate(() => bumpfx.setPaused(true));
+  await expect("paused", 1, 1);
+  await page.evaluate(() => bumpfx.setPaused(false));
+  await expect("playing again", 2, 1);
+  const setHidden = (hidden) => page.evaluate((value) => {
+    pageHidden = value;
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, hidden);
+  await setHidden(true);
+  await expect("hidden", 2, 2);
+  await setHidden(false);
+  await expect("shown again", 3, 2);
+  await page.evaluate(() => document.exitFullscreen());
+  await expect("out of full screen", 3, 3);
+  await enterFullScreen();
+  await expect("full screen again", 4, 3);
+  await page.evaluate(() => bumpfx.leave());
+  await waitForEnd(page);
+  await expect("after leave", 4, 4);
+});
+
+// A first visit stores the pages: with the server gone, the index, an effect and its picture
+// come back from the store. Each page can be installed (Chromium finds no fault in its manifest),
+// and an effect page weighs at most 40 KiB gzipped besides its WebAssembly.
+test("offline after one visit, installable, and light: the service worker, the manifests, the page weight", async (context) => {
+  const own = await serveDirectory(pagesDir);
+  try {
+    const page = await openEffect(context);
+    const fetched = new Set();
+    page.on("response", (response) => fetched.add(new URL(response.url()).pathname));
+    await page.goto(`${own.url}bumpxy.html`);
+    await waitForFrame(page, 3);
+    await page.waitForLoadState("networkidle");
+    let gzipped = 0;
+    for (const urlPath of fetched) {
+      if (!urlPath.endsWith(".wasm")) gzipped += zlib.gzipSync(fs.readFileSync(path.join(pagesDir, urlPath)), { level: 9 }).length;
+    }
+    check(gzipped <= 40 * 1024, `bumpxy.html weighs ${(gzipped / 1024).toFixed(1)} KiB gzipped besides its WebAssembly`);
+    const cdp = await context.newCDPSession(page);
+    for (const address of ["index.html", ...kPrograms.map((program) => `${program}.html`)]) {
+      await page.goto(`${own.url}${address}`);
+      // Test contexts are incognito, where nothing installs; every other fault is listed beside that.
+      const faults = (await cdp.send("Page.getInstallabilityErrors")).installabilityErrors
+        .filter((fault) => fault.errorId !== "in-incognito");
+      const manifest = await cdp.send("Page.getAppManifest");
+      check(faults.length === 0 && manifest.errors.length === 0 && manifest.url.endsWith(".webmanifest"),
+            `${address}: ${JSON.stringify(faults)} ${JSON.stringify(manifest.errors)}`);
+    }
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await own.close();
+    await context.setOffline(true);
+    await page.goto(own.url);
+    await page.reload();
+    check(await page.locator(".effects li").count() === kPrograms.length, "the index did not come back offline");
+    await page.goto(`${own.url}bumpsoft.html?embed`);
+    await waitForFrame(page, 3);
+    const capture = await captureCanvas(page);
+    const same = await compareWithPng(page, capture.index, await bumpshotPng("bumpsoft", capture.frame));
+    check(same.differing === 0, `offline, frame ${capture.frame} differs in ${same.differing} pixels`);
+    const still = await page.evaluate(async () => (await fetch("bumpsoft.png")).ok);
+    check(still, "the still picture is not in the store");
+  } finally {
+    await context.setOffline(false);
+    await own.close();
+  }
 });
 
 // ---- runner ----
