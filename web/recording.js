@@ -46,14 +46,19 @@ const bumpfxRecording = (() => {
     return true;
   }
 
+  // The encoder takes a frame a while after it is asked for (longer early in a clip); a recorder
+  // stopped at once loses the last ones.
+  const kLastFrameMs = 500;
+
   // Ends the clip being recorded, which is then downloaded; nothing when none is.
   function stop() {
     if (clip === null) return;
-    clearTimeout(clip.timer);
-    // The last frame stays on screen until the clip ends: it gets its time in the clip too.
-    clip.track.requestFrame();
-    clip.recorder.stop();
+    const { timer, track, recorder } = clip;
+    clearTimeout(timer);
     clip = null;
+    // The last frame stays on screen until the clip ends: it gets its time in the clip too.
+    track.requestFrame();
+    setTimeout(() => recorder.stop(), kLastFrameMs);
   }
 
   return { supported, start, stop, frameShown, recording: () => clip !== null };

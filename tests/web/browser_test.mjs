@@ -13,7 +13,7 @@ import os from "node:os";
 import path from "node:path";
 import { promisify } from "node:util";
 import zlib from "node:zlib";
-import { launchChromium, serveDirectory } from "./browser.mjs";
+import { findOnPath, launchChromium, serveDirectory } from "./browser.mjs";
 
 const run = promisify(execFile);
 const kTestTimeoutMs = 60_000;
@@ -788,6 +788,72 @@ test("offline after one visit, installable, and light: the service worker, the m
     await context.setOffline(false);
     await own.close();
   }
+});
+
+// What ffprobe and ffmpeg make of a clip: the time of its last frame from the first, and its last
+// frame as a PNG (base64); null where FFmpeg is not installed.
+async function decodeClip(file) {
+  if (findOnPath("ffprobe") === null || findOnPath("ffmpeg") === null) return null;
+  const { stdout } = await run("ffprobe", ["-v", "error", "-select_streams", "v:0", "-show_entries",
+                                           "packet=pts_time", "-of", "csv=p=0", file]);
+  const times = stdout.split("\n").filter(Boolean).map(Number);
+  const last = path.join(path.dirname(file), "last.png");
+  await run("ffmpeg", ["-v", "error", "-y", "-i", file, "-update", "1", "-frames:v", "100000", last]);
+  return { frames: times.length, duration: Math.max(...times) - Math.min(...times),
+           lastFrame: fs.readFileSync(last).toString("base64") };
+}
+
+// The most a recorded frame may differ from bumpshot's picture at the clip's size, on average per
+// channel (0 to 255): the clip is VP9 at 12 Mbit/s (0.5 in Chromium 156).
+const kClipMeanLimit = 2;
+
+// R starts a clip and R again ends it; the bar's control starts one that ends by itself at its
+// limit (the page's ten-second timer cut to one second here). Each is <program>-<first>-<last>.webm,
+// lasts as long as its frames did, and its last frame is bumpshot's picture of the last frame.
+test("record: a WebM clip of what plays, by key and by the bar, named after its frames", async (context) => {
+  await context.addInitScript(`(() => {
+    const setTimer = window.setTimeout;
+    window.setTimeout = (callback, ms, ...rest) => setTimer(callback, ms === 10_000 ? 1000 : ms, ...rest);
+  })();`);
+  const page = await startEffect(context, "bumpsoft");
+  await waitForFrame(page, 3);
+  const folder = fs.mkdtempSync(path.join(scratch, "clip-"));
+  const recordings = [
+    { how: "R pressed twice", start: () => page.keyboard.press("KeyR"), stop: () => page.keyboard.press("KeyR"), seconds: 0.6 },
+    { how: "the bar, to its limit", start: async () => { await page.mouse.move(200, 200); await page.click("#record"); },
+      stop: null, seconds: 1 },
+  ];
+  for (const { how, start, stop, seconds } of recordings) {
+    const downloaded = page.waitForEvent("download", { timeout: 10_000 });
+    await start();
+    check(await page.evaluate(() => document.body.classList.contains("recording")), `${how}: not shown as recording`);
+    if (stop) {
+      await page.waitForTimeout(seconds * 1000);
+      await stop();
+    }
+    const download = await downloaded;
+    const match = /^bumpsoft-(\d+)-(\d+)\.webm$/.exec(download.suggestedFilename());
+    check(match, `${how}: saved as ${download.suggestedFilename()}`);
+    const [first, last] = [Number(match[1]), Number(match[2])];
+    const expected = (last - first) / 70.086;
+    check(Math.abs(expected - seconds) <= 0.3, `${how}: frames ${first} to ${last} in a ${seconds} s clip`);
+    const file = path.join(folder, download.suggestedFilename());
+    await download.saveAs(file);
+    const clip = await decodeClip(file);
+    if (clip === null) {
+      console.log(`     (${how}: ffprobe and ffmpeg are not installed, the clip is not decoded)`);
+      continue;
+    }
+    check(Math.abs(clip.duration - expected) <= 0.3,
+          `${how}: the clip lasts ${clip.duration.toFixed(2)} s, its frames ${expected.toFixed(2)} s`);
+    const { width, height } = await page.evaluate(() => bumpfxPicture.shownSize());
+    const same = await comparePngs(page, clip.lastFrame, await bumpshotPng("bumpsoft", last, `${width}x${height}`));
+    check(same.width === width && same.height === height, `${how}: the clip is ${same.width}x${same.height}`);
+    check(same.mean <= kClipMeanLimit,
+          `${how}: the last frame differs from bumpshot's frame ${last} by ${same.mean.toFixed(2)} on average`);
+    check(await page.evaluate(() => !document.body.classList.contains("recording")), `${how}: still shown as recording`);
+  }
+  check((await pageState(page)).phase === "running", "recording ended the effect");
 });
 
 // ---- runner ----
