@@ -1,88 +1,94 @@
 // The picture of the effect pages: the exact 320x200 frame the program wrote, and the shown
-// canvas, which holds it enlarged by the largest whole factor that fits the screen's box; the
-// browser scales that smoothly to the box, so every screen column is equally wide at any size.
-// The same two steps, done here in full, give the 4:3 pictures that are saved and recorded.
+// canvas, one canvas pixel per device pixel of its box, which holds it scaled crisply as the
+// desktop window does: enlarged by the largest whole factor that fits, then smoothly to the
+// box, so every screen column is equally wide at any size. The same scale gives the 4:3
+// pictures that are saved and recorded.
 "use strict";
 
 const bumpfxPicture = (() => {
   const kWidth = 320;
   const kHeight = 200;
 
-  let shown, shownContext;  // the page's canvas, kWidth x kHeight times the whole factor
+  let shown = null;         // the page's canvas
+  let shownScaler = null;
   let exact, exactContext;  // the frame at 320x200, the pixels the program wrote
-  let factor = 1;
 
-  // The largest whole factor that does not enlarge past the box's width in device pixels.
-  const wholeFactor = (deviceWidth) => Math.max(1, Math.floor(deviceWidth / kWidth));
-
-  function drawShown() {
-    if (!exact) return;
-    shownContext.imageSmoothingEnabled = false;
-    shownContext.drawImage(exact, 0, 0, shown.width, shown.height);
+  // Draws the exact frame into `target` at its size: a whole-number nearest-neighbour
+  // enlargement, then a bilinear scale (the desktop's linear texture filter). Both steps in the
+  // canvas: measured cheaper than leaving the second to the browser's compositor (docs/speed.md).
+  function createScaler(target) {
+    const whole = document.createElement("canvas");
+    const wholeContext = whole.getContext("2d", { alpha: false });
+    let context = null;
+    return () => {
+      if (!exact || target.width === 0 || target.height === 0) return;
+      const factor = Math.max(1, Math.floor(target.width / kWidth));
+      if (whole.width !== kWidth * factor) {
+        whole.width = kWidth * factor;  // a new size clears the canvas and its context's settings
+        whole.height = kHeight * factor;
+      }
+      wholeContext.imageSmoothingEnabled = false;
+      wholeContext.drawImage(exact, 0, 0, whole.width, whole.height);
+      context ??= target.getContext("2d", { alpha: false });
+      context.imageSmoothingEnabled = true;
+      context.imageSmoothingQuality = "low";
+      context.drawImage(whole, 0, 0, target.width, target.height);
+    };
   }
 
-  function setFactor(newFactor) {
-    if (newFactor === factor && shown.width === kWidth * factor) return;
-    factor = newFactor;
-    shown.width = kWidth * factor;  // a new size clears the canvas and its context's settings
-    shown.height = kHeight * factor;
-    drawShown();
-  }
-
-  // The device pixels of the canvas's box: exact where the browser gives them and they fit the
-  // ratio (an emulated ratio may not), else the CSS size times the ratio.
-  function deviceWidth(entry) {
-    const width = Math.round(entry.contentBoxSize[0].inlineSize * devicePixelRatio);
-    const device = entry.devicePixelContentBoxSize?.[0];
-    return device && Math.abs(device.inlineSize - width) <= 1 ? device.inlineSize : width;
+  // The canvas holds one pixel per device pixel of its box: exact where the browser gives the
+  // device size and it fits the ratio (an emulated ratio may not), else the CSS size times it.
+  function watchSize() {
+    const resize = (width, height) => {
+      if (width === shown.width && height === shown.height) return;
+      shown.width = width;
+      shown.height = height;
+      shownScaler();
+    };
+    if (typeof ResizeObserver === "undefined") {
+      resize(kWidth, kHeight);
+      return;
+    }
+    new ResizeObserver(([entry]) => {
+      const box = entry.contentBoxSize[0];
+      const width = Math.round(box.inlineSize * devicePixelRatio);
+      const height = Math.round(box.blockSize * devicePixelRatio);
+      const device = entry.devicePixelContentBoxSize?.[0];
+      if (device && Math.abs(device.inlineSize - width) <= 1 && Math.abs(device.blockSize - height) <= 1) {
+        resize(device.inlineSize, device.blockSize);
+      } else {
+        resize(width, height);
+      }
+    }).observe(shown);
   }
 
   function attach(canvas) {
     shown = canvas;
-    if (typeof ResizeObserver === "undefined") return;
-    new ResizeObserver(([entry]) => setFactor(wholeFactor(deviceWidth(entry)))).observe(canvas);
+    shownScaler = createScaler(canvas);
+    watchSize();
   }
 
   function showGraphics() {
-    shownContext = shown.getContext("2d", { alpha: false });
     exact = document.createElement("canvas");
     exact.width = kWidth;
     exact.height = kHeight;
     exactContext = exact.getContext("2d", { alpha: false });
-    setFactor(factor);
   }
 
   // Puts a new frame on the page: once per frame shown, never for frames run unshown.
   function put(imageData) {
     exactContext.putImageData(imageData, 0, 0);
-    drawShown();
-  }
-
-  // The shown picture at 4:3 in `width` x `height`, drawn into `target` (a canvas of that size):
-  // the whole-number enlargement, then a bilinear scale, as the desktop window draws it.
-  function drawScaled(target) {
-    const whole = document.createElement("canvas");
-    const wholeScale = wholeFactor(target.width);
-    whole.width = kWidth * wholeScale;
-    whole.height = kHeight * wholeScale;
-    const wholeContext = whole.getContext("2d", { alpha: false });
-    wholeContext.imageSmoothingEnabled = false;
-    wholeContext.drawImage(exact, 0, 0, whole.width, whole.height);
-    const context = target.getContext("2d", { alpha: false });
-    context.imageSmoothingEnabled = true;
-    context.imageSmoothingQuality = "low";  // bilinear: the linear texture filter of the desktop
-    context.drawImage(whole, 0, 0, target.width, target.height);
+    shownScaler();
   }
 
   // The size of the 4:3 picture as the page shows it now, in device pixels.
   function shownSize() {
-    const box = shown.getBoundingClientRect();
-    const width = Math.round((box.width * devicePixelRatio) / 4) * 4;
+    const width = Math.round(shown.width / 4) * 4;
     return { width, height: (width * 3) / 4 };
   }
 
   return {
-    width: kWidth, height: kHeight, attach, showGraphics, put, redraw: drawShown, drawScaled, shownSize,
-    exact: () => exact,
+    width: kWidth, height: kHeight, attach, showGraphics, put, redraw: () => shownScaler(), createScaler,
+    shownSize, exact: () => exact,
   };
 })();

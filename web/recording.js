@@ -8,7 +8,7 @@ const bumpfxRecording = (() => {
   const kBitsPerSecond = 12_000_000;  // the sharp-edged relief needs a high rate to stay crisp
   const kTypes = ["video/webm;codecs=vp9", "video/webm;codecs=vp8", "video/webm"];
 
-  let clip = null;  // { recorder, canvas, track, program, first, last, timer, chunks }
+  let clip = null;  // { recorder, draw, track, program, first, last, timer, chunks }
 
   const supported = () => typeof MediaRecorder !== "undefined" &&
     typeof HTMLCanvasElement.prototype.captureStream === "function" &&
@@ -18,7 +18,7 @@ const bumpfxRecording = (() => {
   function frameShown(frame) {
     if (clip === null) return;
     clip.last = frame;
-    bumpfxPicture.drawScaled(clip.canvas);
+    clip.draw();
     clip.track.requestFrame();
   }
 
@@ -30,7 +30,8 @@ const bumpfxRecording = (() => {
     const stream = canvas.captureStream(0);  // frames only when asked, so each is a shown frame
     const mimeType = kTypes.find((type) => MediaRecorder.isTypeSupported(type));
     const recorder = new MediaRecorder(stream, { mimeType, videoBitsPerSecond: kBitsPerSecond });
-    clip = { recorder, canvas, track: stream.getVideoTracks()[0], program, first: frame, last: frame, chunks: [] };
+    clip = { recorder, draw: bumpfxPicture.createScaler(canvas), track: stream.getVideoTracks()[0], program,
+             first: frame, last: frame, chunks: [] };
     const recorded = clip;
     recorder.ondataavailable = (event) => recorded.chunks.push(event.data);
     recorder.onstop = () => {

@@ -77,7 +77,7 @@ const bumpfxSaving = (() => {
     const { width } = picture.shownSize();
     scaled.width = Math.max(kLeastWidth, width);
     scaled.height = (scaled.width * 3) / 4;
-    picture.drawScaled(scaled);
+    picture.createScaler(scaled)();
     download(await toPng(scaled), `${program}-${frame}.png`);
   }
 

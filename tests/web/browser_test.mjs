@@ -392,7 +392,7 @@ for (const { name, program, touch, options } of kScreens) {
     check(page.problems.length === 0, `page errors: ${page.problems.join("; ")}`);
   }, kTestTimeoutMs, options);
 
-  test(`${name}: the picture at 4:3 as large as fits, enlarged by a whole factor in the canvas, even columns`, async (context) => {
+  test(`${name}: the picture at 4:3 as large as fits, one canvas pixel per screen pixel, even columns`, async (context) => {
     const page = await startEffect(context, program);
     await waitForFrame(page, 1);
     const { width, height } = options.viewport;
@@ -402,9 +402,8 @@ for (const { name, program, touch, options } of kScreens) {
     check(Math.abs(box.height - fits) < 1 && Math.abs(box.width - (fits * 4) / 3) < 1,
           `box ${box.width}x${box.height} in ${width}x${height}`);
     const canvas = await page.evaluate(() => [document.getElementById("graphics").width, document.getElementById("graphics").height]);
-    const factor = Math.max(1, Math.floor((box.width * scale) / 320));
-    check(canvas[0] === 320 * factor && canvas[1] === 200 * factor,
-          `canvas ${canvas} for a box of ${box.width}x${box.height} at ${scale} device pixels a pixel, want factor ${factor}`);
+    check(Math.abs(canvas[0] - box.width * scale) <= 1 && Math.abs(canvas[1] - box.height * scale) <= 1,
+          `canvas ${canvas} for a box of ${box.width}x${box.height} at ${scale} device pixels a pixel`);
     const clip = { x: Math.ceil(box.x), y: Math.ceil(box.y), width: Math.floor(box.width) - 1, height: Math.floor(box.height) - 1 };
     const shot = (await page.screenshot({ clip })).toString("base64");
     // A quarter down: the middle holds the paused page's play control.
@@ -568,7 +567,7 @@ test("frames keep to the mode's 70.086 Hz at any refresh rate, and a long stall 
   }
 });
 
-test("the picture fills the window at 4:3, letterboxed in black, the canvas a whole enlargement", async (context) => {
+test("the picture fills the window at 4:3, letterboxed in black, one canvas pixel per screen pixel", async (context) => {
   const page = await startEffect(context, "bumpdiag");
   await waitForFrame(page, 1);
   const cases = [{ width: 1280, height: 720, box: [160, 0, 960, 720] },
@@ -576,8 +575,7 @@ test("the picture fills the window at 4:3, letterboxed in black, the canvas a wh
                  { width: 640, height: 480, box: [0, 0, 640, 480] }];
   for (const { width, height, box } of cases) {
     await page.setViewportSize({ width, height });
-    const factor = Math.floor(box[2] / 320);
-    await page.waitForFunction((w) => document.getElementById("graphics").width === w, 320 * factor);
+    await page.waitForFunction((w) => document.getElementById("graphics").width === w, box[2]);
     const layout = await page.evaluate(() => {
       const canvas = document.getElementById("graphics");
       const r = canvas.getBoundingClientRect();
@@ -585,7 +583,7 @@ test("the picture fills the window at 4:3, letterboxed in black, the canvas a wh
                background: getComputedStyle(document.body).backgroundColor };
     });
     check(JSON.stringify(layout.box) === JSON.stringify(box), `${width}x${height}: box ${layout.box}, want ${box}`);
-    check(layout.size[0] === 320 * factor && layout.size[1] === 200 * factor, `${width}x${height}: canvas ${layout.size}`);
+    check(layout.size[0] === box[2] && layout.size[1] === box[3], `${width}x${height}: canvas ${layout.size}`);
     check(layout.background === "rgb(0, 0, 0)", `background ${layout.background}`);
   }
 });
