@@ -30,7 +30,8 @@ const bumpfx = (() => {
     timing: { programMs: 0, frames: 0 },
   };
 
-  let canvas, image, text;
+  let canvas, text;
+  let framePointer = 0;  // where the host keeps the exact frame's RGBA pixels
   let keyQueue = [];
   let framesGranted = 0;   // frames the program may still draw in this animation frame
   let resumedAt = null;
@@ -189,7 +190,7 @@ const bumpfx = (() => {
 
   function showGraphics(name, pixelsPointer, framePeriodMs) {
     page.clock = createFrameClock(framePeriodMs);
-    image = new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, pixelsPointer, 320 * 200 * 4), 320, 200);
+    framePointer = pixelsPointer;
     bumpfxPicture.showGraphics();
     document.title = name;
     text.hidden = true;
@@ -203,24 +204,34 @@ const bumpfx = (() => {
     bumpfxControls.updateWakeLock();
   }
 
+  // The host's pixels at `pointer`, seen afresh each time: the memory moves when it grows.
+  const hostImage = (pointer, width, height) =>
+    new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, pointer, width * height * 4), width, height);
+
   // Called after every frame the program draws: the first call shows frame 0. Only the last of
-  // the frames due at one animation frame is put on the canvas, and frames before the still
-  // frame of a paused start are only counted, so the light never flashes past.
+  // the frames due at one animation frame is shown, and frames before the still frame of a
+  // paused start are only counted, so the light never flashes past. True when the host is to
+  // hand the picture of this frame to showPicture.
   function putScreen() {
     if (resumedAt !== null) {
       page.timing.programMs += performance.now() - resumedAt;
       page.timing.frames += 1;
     }
     page.frame += 1;
-    if (page.frame < seekingTo) return;
+    if (page.frame < seekingTo) return false;
     seekingTo = -1;
     framesGranted -= 1;
-    if (framesGranted > 0) return;
+    if (framesGranted > 0) return false;
     framesGranted = 0;
     page.shownFrame = page.frame;
-    bumpfxPicture.put(image);
+    bumpfxPicture.put(hostImage(framePointer, 320, 200));
     bumpfxRecording.frameShown(page.frame);
     document.body.classList.add("drawn");
+    return true;
+  }
+
+  function showPicture(pointer, width, height) {
+    bumpfxPicture.showScaled(hostImage(pointer, width, height));
   }
 
   // The seek yields to the page between frames without the 4 ms floor of nested timers.
@@ -312,7 +323,8 @@ const bumpfx = (() => {
   }
 
   return Object.assign(page, {
-    start, showGraphics, putScreen, nextFrame, takeLatestKey, quitRequested, showText, ended,
+    start, showGraphics, putScreen, pictureSize: bumpfxPicture.canvasSize, showPicture, nextFrame, takeLatestKey,
+    quitRequested, showText, ended,
     // the page's own controls, also for scripts and tests
     togglePause, setPaused, leave, savePicture, toggleRecording, fullScreen: bumpfxControls.fullScreen,
     redraw: bumpfxPicture.redraw, exactPicture: bumpfxPicture.exact,

@@ -1,8 +1,9 @@
 // The picture of the effect pages: the exact 320x200 frame the program wrote, and the shown
 // canvas, one canvas pixel per device pixel of its box, which holds it scaled crisply as the
 // desktop window does: enlarged by the largest whole factor that fits, then smoothly to the
-// box, so every screen column is equally wide at any size. The same scale gives the 4:3
-// pictures that are saved and recorded.
+// box, so every screen column is equally wide at any size. The web host scales each frame shown
+// (showScaled); the page's own canvas scale draws the same picture, within rounding, where no
+// frame comes (a resize while paused) and for the 4:3 pictures that are saved and recorded.
 "use strict";
 
 const bumpfxPicture = (() => {
@@ -14,8 +15,7 @@ const bumpfxPicture = (() => {
   let exact, exactContext;  // the frame at 320x200, the pixels the program wrote
 
   // Draws the exact frame into `target` at its size: a whole-number nearest-neighbour
-  // enlargement, then a bilinear scale (the desktop's linear texture filter). Both steps in the
-  // canvas: measured cheaper than leaving the second to the browser's compositor (docs/speed.md).
+  // enlargement, then a bilinear scale (the desktop's linear texture filter).
   function createScaler(target) {
     const whole = document.createElement("canvas");
     const wholeContext = whole.getContext("2d", { alpha: false });
@@ -75,10 +75,19 @@ const bumpfxPicture = (() => {
     exactContext = exact.getContext("2d", { alpha: false });
   }
 
-  // Puts a new frame on the page: once per frame shown, never for frames run unshown.
+  // Takes a new exact frame: once per frame shown, never for frames run unshown.
   function put(imageData) {
     exactContext.putImageData(imageData, 0, 0);
-    shownScaler();
+  }
+
+  // Shows the host's picture of that frame, scaled for the canvas's size; should the canvas
+  // have changed size since the host asked it, the page scales the frame itself.
+  function showScaled(imageData) {
+    if (imageData.width === shown.width && imageData.height === shown.height) {
+      shown.getContext("2d", { alpha: false }).putImageData(imageData, 0, 0);
+    } else {
+      shownScaler();
+    }
   }
 
   // The size of the 4:3 picture as the page shows it now, in device pixels.
@@ -88,7 +97,7 @@ const bumpfxPicture = (() => {
   }
 
   return {
-    width: kWidth, height: kHeight, attach, showGraphics, put, redraw: () => shownScaler(), createScaler,
-    shownSize, exact: () => exact,
+    width: kWidth, height: kHeight, attach, showGraphics, put, showScaled, redraw: () => shownScaler(),
+    createScaler, shownSize, canvasSize: () => ({ width: shown.width, height: shown.height }), exact: () => exact,
   };
 })();

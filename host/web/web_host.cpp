@@ -1,14 +1,18 @@
 // The browser host of the display port, for programs built with Emscripten: the screen goes
-// through the colour table onto the page's 320x200 canvas, the keyboard data port is fed from
-// the page's key events, and the text mode is the page's text screen. The page runtime
-// (web/bumpfx.js) owns the canvas, the key queue and the frame clock; this file only hands it
-// pixels and takes key bytes. Linked into the web builds of bumpxy, bumpdiag and bumpsoft.
+// through the colour table to the page as the exact 320x200 frame and, for each frame the page
+// shows, as the crisp 4:3 picture at the canvas's size (the desktop's processor scale, cheaper
+// here than any scale of the canvas's own); the keyboard data port is fed from the page's key
+// events, and the text mode is the page's text screen. The page runtime (web/bumpfx.js) owns the
+// canvas, the key queue and the frame clock; this file only hands it pixels and takes key bytes.
+// Linked into the web builds of bumpxy, bumpdiag and bumpsoft.
 #include <emscripten.h>
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "core/display_port.h"
+#include "picture/crisp_scale.h"
 #include "picture/palette_dac.h"
 #include "picture/refresh_rate.h"
 
@@ -19,6 +23,8 @@ PaletteDac dac;
 std::uint32_t colours[256];          // dac expanded to 8 bits, bytes in canvas order R, G, B, A
 std::uint32_t canvas_pixels[kScreenPixels];  // the screen through the colour table
 std::uint8_t keyboard_port = 0;
+CrispScale scaler;
+std::vector<std::uint32_t> picture;  // the shown picture, scaler.width x scaler.height
 
 std::uint32_t opaque_black() { return 0xFF000000u; }
 
@@ -31,7 +37,12 @@ void present() {
 EM_JS(void, page_show_graphics, (const char* name, const std::uint32_t* pixels, double frame_period_ms), {
   bumpfx.showGraphics(UTF8ToString(name), pixels, frame_period_ms);
 });
-EM_JS(void, page_put_screen, (), { bumpfx.putScreen(); });
+EM_JS(bool, page_put_screen, (), { return bumpfx.putScreen(); });
+EM_JS(int, page_picture_width, (), { return bumpfx.pictureSize().width; });
+EM_JS(int, page_picture_height, (), { return bumpfx.pictureSize().height; });
+EM_JS(void, page_show_picture, (const std::uint32_t* pixels, int width, int height), {
+  bumpfx.showPicture(pixels, width, height);
+});
 EM_ASYNC_JS(void, page_wait_for_frame, (), { await bumpfx.nextFrame(); });
 EM_JS(int, page_take_latest_key, (), { return bumpfx.takeLatestKey(); });
 EM_JS(void, page_show_text, (), { bumpfx.showText(); });
@@ -43,6 +54,23 @@ EM_ASYNC_JS(void, page_end_run, (int code), {
   bumpfx.ended(code);
   await new Promise(() => {});
 });
+
+namespace {
+
+// The crisp picture at the canvas's size now; the scaler is prepared again when that changes.
+void show_picture() {
+  const int width = page_picture_width();
+  const int height = page_picture_height();
+  if (width <= 0 || height <= 0) return;
+  if (width != scaler.width || height != scaler.height) {
+    prepare_crisp_scale(scaler, width, height);
+    picture.assign(static_cast<std::size_t>(width) * height, opaque_black());
+  }
+  crisp_scale(scaler, screen, colours, reinterpret_cast<std::uint8_t*>(picture.data()), width * 4);
+  page_show_picture(picture.data(), width, height);
+}
+
+}  // namespace
 
 void set_graphics_mode(const char* program_name) {
   std::memset(screen, 0, sizeof screen);
@@ -70,7 +98,7 @@ FrameBuffer& frame_buffer() { return screen; }
 // the key events that arrived meanwhile, in order, so the port holds the latest.
 void present_frame() {
   present();
-  page_put_screen();
+  if (page_put_screen()) show_picture();  // only the last of the frames run at one display frame
   page_wait_for_frame();
   const int latest = page_take_latest_key();
   if (latest >= 0) keyboard_port = static_cast<std::uint8_t>(latest);

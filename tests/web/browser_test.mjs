@@ -66,13 +66,15 @@ async function waitFrames(page, count) {
   await waitForFrame(page, frame + count);
 }
 
-// Reads the frame and its number in one turn of the page, while the program is suspended.
-const captureCanvas = (page) =>
-  page.evaluate(() => {
-    const pixels = bumpfx.exactPicture().getContext("2d").getImageData(0, 0, 320, 200).data;
+// Reads the frame and its number in one turn of the page, while the program is suspended; with
+// `shown`, the picture on the page's canvas instead of the exact frame.
+const captureCanvas = (page, shown = false) =>
+  page.evaluate((onPage) => {
+    const canvas = onPage ? document.getElementById("graphics") : bumpfx.exactPicture();
+    const pixels = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
     window.capturedScreens = [...(window.capturedScreens ?? []), pixels];
-    return { frame: bumpfx.frame, index: window.capturedScreens.length - 1 };
-  });
+    return { frame: bumpfx.frame, index: window.capturedScreens.length - 1, size: `${canvas.width}x${canvas.height}` };
+  }, shown);
 
 // bumpshot's exact frame, or with `size` ("WxH") its 4:3 picture as the window shows it.
 async function bumpshotPng(program, frame, size = null) {
@@ -91,13 +93,14 @@ const compareWithPng = (page, index, pngBase64) =>
     surface.drawImage(bitmap, 0, 0);
     const expected = surface.getImageData(0, 0, bitmap.width, bitmap.height).data;
     const actual = window.capturedScreens[index];
+    if (actual.length !== expected.length) return { width: bitmap.width, height: bitmap.height, differing: -1 };
     let differing = 0;
     let first = null;
     for (let p = 0; p < actual.length / 4; ++p) {
       const same = [0, 1, 2, 3].every((c) => actual[4 * p + c] === expected[4 * p + c]);
       if (same) continue;
       differing += 1;
-      first ??= { x: p % 320, y: Math.floor(p / 320), actual: [...actual.slice(4 * p, 4 * p + 4)],
+      first ??= { x: p % bitmap.width, y: Math.floor(p / bitmap.width), actual: [...actual.slice(4 * p, 4 * p + 4)],
                   expected: [...expected.slice(4 * p, 4 * p + 4)] };
     }
     let lit = 0;
@@ -261,6 +264,11 @@ for (const program of kPrograms) {
   test(`${program}: the canvas shows bumpshot's frame for the frame number the page reports`, async (context) => {
     const page = await startEffect(context, program);
     await waitForFrame(page, 3);
+    // The picture shown is bumpshot's at the canvas's size, byte for byte (the same crisp scale).
+    const shown = await captureCanvas(page, true);
+    const picture = await compareWithPng(page, shown.index, await bumpshotPng(program, shown.frame, shown.size));
+    check(shown.size === "800x600" && picture.differing === 0,
+          `the ${shown.size} picture of frame ${shown.frame}: ${picture.differing} pixels differ from bumpshot's, first ${JSON.stringify(picture.first)}`);
     const early = await captureCanvas(page);
     await waitFrames(page, 20);
     const later = await captureCanvas(page);

@@ -1,7 +1,9 @@
 // Benchmark, not a test: the share of a processor core headless Chromium spends on a page, summed
 // over all its processes (renderer, GPU/compositor, browser) from their /proc times, for a blank
-// page, a minimal page that enlarges a 320x200 canvas by CSS alone, each effect page as built,
-// and the effect page with the other drawing paths tried for it (swapped in by this script).
+// page, a minimal page that enlarges a 320x200 canvas by CSS alone, each effect page as built
+// (the host's crisp scale in WebAssembly, put on the canvas as it is), and the effect page with
+// the other drawing paths tried for it, swapped in by this script (each turns the host's scale
+// off by giving it no picture size, then draws the exact frame its own way).
 // usage: node cpu_share_bench.mjs PAGES-DIR [SECONDS]
 import fs from "node:fs";
 import os from "node:os";
@@ -101,7 +103,15 @@ const kPaths = {
       context.drawImage(exact, 0, 0, canvas.width, canvas.height);
     };
   })()`,
-  "as built: both steps in canvas, at the device size": null,
+  "both steps in canvas at the device size (the earlier page)": `(() => {
+    const canvas = document.getElementById("graphics");
+    const draw = bumpfxPicture.createScaler(canvas);
+    const put = bumpfxPicture.put;
+    bumpfxPicture.put = (image) => {
+      put(image);
+      draw();
+    };
+  })()`,
   "WebGL, both steps in one shader from the 320x200 frame": `(() => {
     const old = document.getElementById("graphics");
     const canvas = old.cloneNode();
@@ -180,7 +190,7 @@ try {
     await page.goto(`${server.url}${address}`);
     if (address.endsWith(".html") && !address.startsWith("bench-")) {
       await page.waitForFunction(() => bumpfx.frame >= 10, null, { timeout: 15_000 });
-      if (swap) await page.evaluate(swap);
+      if (swap) await page.evaluate(`bumpfx.pictureSize = () => ({ width: 0, height: 0 }); ${swap}`);
     }
     await page.waitForTimeout(1000);
     console.log(`${what}: ${format(await measure())}`);
@@ -189,7 +199,10 @@ try {
   await run("blank page", "bench-blank.html");
   await run("minimal page, a 320x200 canvas drawn each frame and enlarged by CSS", "bench-css.html");
   for (const program of ["bumpxy", "bumpdiag", "bumpsoft"]) await run(`${program}, as built`, `${program}.html`);
-  for (const [what, swap] of Object.entries(kPaths)) await run(`bumpxy, ${what}`, "bumpxy.html", swap);
+  // The paths are swapped in through this tree's page scripts; pages of another build are measured as built.
+  if (fs.existsSync(path.join(pagesDir, "picture.js"))) {
+    for (const [what, swap] of Object.entries(kPaths)) await run(`bumpxy, ${what}`, "bumpxy.html", swap);
+  }
 } finally {
   await browser.close();
   await server.close();
