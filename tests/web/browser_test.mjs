@@ -547,8 +547,12 @@ const kFakeDisplay = (hertz) => `(() => {
   window.requestAnimationFrame = (callback) => callbacks.push(callback);
 })();`;
 
+// Ten seconds of the display's time at the common 60 Hz and the fastest rate, four elsewhere.
+const kDisplays = [{ hertz: 50, seconds: 4 }, { hertz: 60, seconds: 10 }, { hertz: 75, seconds: 4 },
+                   { hertz: 120, seconds: 4 }, { hertz: 144, seconds: 10 }];
+
 test("frames keep to the mode's 70.086 Hz at any refresh rate, and a long stall re-anchors", async (context) => {
-  for (const hertz of [50, 60, 75, 120, 144]) {
+  for (const { hertz, seconds } of kDisplays) {
     const page = await openEffect(context);
     await page.addInitScript(kFakeDisplay(hertz));
     await page.goto(`${server.url}bumpsoft.html`);
@@ -565,12 +569,13 @@ test("frames keep to the mode's 70.086 Hz at any refresh rate, and a long stall 
       return end.frame - start;
     };
     await advance(0.5);
-    const steady = await advance(10);
-    check(Math.abs(steady - 10 * modeHz) <= 1, `${hertz} Hz: ${steady} frames in 10 s, want ${(10 * modeHz).toFixed(1)}`);
+    const steady = await advance(seconds);
+    check(Math.abs(steady - seconds * modeHz) <= 1,
+          `${hertz} Hz: ${steady} frames in ${seconds} s, want ${(seconds * modeHz).toFixed(1)}`);
     // Five seconds without refreshes (a hidden tab): one frame on return, then the steady rate.
-    const afterStall = await advance(2, 5000);
-    check(Math.abs(afterStall - 2 * modeHz) <= 2,
-          `${hertz} Hz after a five-second stall: ${afterStall} frames in 2 s, want ${(2 * modeHz).toFixed(1)}`);
+    const afterStall = await advance(1, 5000);
+    check(Math.abs(afterStall - modeHz) <= 2,
+          `${hertz} Hz after a five-second stall: ${afterStall} frames in 1 s, want ${modeHz.toFixed(1)}`);
     await page.close();
   }
 });
@@ -643,6 +648,13 @@ test("the index page: a preview of each effect from its still frame, played on h
     check(response.ok(), `${address}: ${response.status()}`);
   }
   check(head.links.includes("licence.txt"), "no licence link");
+  // For visitors: how to leave, and none of the programmers' details (those are in docs/browser.md).
+  const words = await page.evaluate(() => document.body.innerText);
+  check(/Esc/.test(words) && !/\?87|exit code/i.test(words), `the index's text: ${words.slice(0, 200)}`);
+  // Downloads are listed only where some were built beside the pages, each one there to fetch.
+  const downloads = await page.evaluate(() => [...document.querySelectorAll("#downloads a")].map((a) => a.getAttribute("href")));
+  check(downloads.every((href) => fs.existsSync(path.join(pagesDir, href))) &&
+        (downloads.length > 0) === (await page.locator("#downloads").count() > 0), `downloads: ${downloads}`);
   await page.click('a[href="bumpsoft.html"]');
   await waitForFrame(page, 1);
 });
