@@ -8,7 +8,7 @@ const bumpfxRecording = (() => {
   const kBitsPerSecond = 12_000_000;  // the sharp-edged relief needs a high rate to stay crisp
   const kTypes = ["video/webm;codecs=vp9", "video/webm;codecs=vp8", "video/webm"];
 
-  let clip = null;  // { recorder, draw, track, program, first, last, timer, chunks }
+  let clip = null;  // { recorder, draw, track, program, first, last, timer, chunks, startedAt, endedAt }
 
   const supported = () => typeof MediaRecorder !== "undefined" &&
     typeof HTMLCanvasElement.prototype.captureStream === "function" &&
@@ -31,13 +31,14 @@ const bumpfxRecording = (() => {
     const mimeType = kTypes.find((type) => MediaRecorder.isTypeSupported(type));
     const recorder = new MediaRecorder(stream, { mimeType, videoBitsPerSecond: kBitsPerSecond });
     clip = { recorder, draw: bumpfxPicture.createScaler(canvas), track: stream.getVideoTracks()[0], program,
-             first: frame, last: frame, chunks: [] };
+             first: frame, last: frame, chunks: [], startedAt: performance.now(), endedAt: 0 };
     const recorded = clip;
     recorder.ondataavailable = (event) => recorded.chunks.push(event.data);
-    recorder.onstop = () => {
+    recorder.onstop = async () => {
       for (const track of stream.getTracks()) track.stop();
       const name = `${recorded.program}-${recorded.first}-${recorded.last}.webm`;
-      bumpfxSaving.download(new Blob(recorded.chunks, { type: "video/webm" }), name);
+      const file = new Blob(recorded.chunks, { type: "video/webm" });
+      bumpfxSaving.download(await bumpfxWebmDuration.withDuration(file, recorded.endedAt - recorded.startedAt), name);
       onChange(false);
     };
     recorder.start();
@@ -56,6 +57,7 @@ const bumpfxRecording = (() => {
     if (clip === null) return;
     const { timer, track, recorder } = clip;
     clearTimeout(timer);
+    clip.endedAt = performance.now();
     clip = null;
     // The last frame stays on screen until the clip ends: it gets its time in the clip too.
     track.requestFrame();

@@ -808,16 +808,17 @@ test("offline after one visit, installable, and light: the service worker, the m
   }
 });
 
-// What ffprobe and ffmpeg make of a clip: the time of its last frame from the first, and its last
-// frame as a PNG (base64); null where FFmpeg is not installed.
+// What ffprobe and ffmpeg make of a clip: the time of its last frame from the first, the length its
+// file states, and its last frame as a PNG (base64); null where FFmpeg is not installed.
 async function decodeClip(file) {
   if (findOnPath("ffprobe") === null || findOnPath("ffmpeg") === null) return null;
   const { stdout } = await run("ffprobe", ["-v", "error", "-select_streams", "v:0", "-show_entries",
                                            "packet=pts_time", "-of", "csv=p=0", file]);
   const times = stdout.split("\n").filter(Boolean).map(Number);
+  const format = await run("ffprobe", ["-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", file]);
   const last = path.join(path.dirname(file), "last.png");
   await run("ffmpeg", ["-v", "error", "-y", "-i", file, "-update", "1", "-frames:v", "100000", last]);
-  return { frames: times.length, duration: Math.max(...times) - Math.min(...times),
+  return { frames: times.length, duration: Math.max(...times) - Math.min(...times), stated: Number(format.stdout),
            lastFrame: fs.readFileSync(last).toString("base64") };
 }
 
@@ -862,8 +863,8 @@ test("record: a WebM clip of what plays, by key and by the bar, named after its 
       console.log(`     (${how}: ffprobe and ffmpeg are not installed, the clip is not decoded)`);
       continue;
     }
-    check(Math.abs(clip.duration - expected) <= 0.3,
-          `${how}: the clip lasts ${clip.duration.toFixed(2)} s, its frames ${expected.toFixed(2)} s`);
+    check(Math.abs(clip.duration - expected) <= 0.3 && Math.abs(clip.stated - clip.duration) <= 0.1,
+          `${how}: the clip lasts ${clip.duration.toFixed(2)} s (its file says ${clip.stated} s), its frames ${expected.toFixed(2)} s`);
     const { width, height } = await page.evaluate(() => bumpfxPicture.shownSize());
     const same = await comparePngs(page, clip.lastFrame, await bumpshotPng("bumpsoft", last, `${width}x${height}`));
     check(same.width === width && same.height === height, `${how}: the clip is ${same.width}x${same.height}`);
