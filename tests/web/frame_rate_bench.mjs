@@ -1,8 +1,8 @@
 // Benchmark, not a test: loads each effect page in headless Chromium and prints what it weighs
 // (every file it fetched, raw and gzipped) and the time from navigation to its first frame on the
-// canvas, then runs it for a few seconds and prints the frames per second the page showed and the
-// time the program spent per frame between its turns (drawing the frame and converting it through
-// the colour table), as the page measures it.
+// canvas, then runs it for a few seconds and prints the program frames it ran and the frames it
+// showed per second, and the time the program spent per frame between its turns (drawing the
+// frame and converting it through the colour table), as the page measures it.
 // usage: node frame_rate_bench.mjs PAGES-DIR [SECONDS]
 import fs from "node:fs";
 import path from "node:path";
@@ -39,13 +39,17 @@ try {
   const weigh = () => {
     let raw = 0;
     let gzipped = 0;
+    let gzippedWasm = 0;
     for (const urlPath of fetched) {
       const bytes = fs.readFileSync(path.join(pagesDir, urlPath === "/" ? "index.html" : urlPath));
       raw += bytes.length;
-      gzipped += zlib.gzipSync(bytes, { level: 9 }).length;
+      const packed = zlib.gzipSync(bytes, { level: 9 }).length;
+      gzipped += packed;
+      if (urlPath.endsWith(".wasm")) gzippedWasm += packed;
     }
     fetched.clear();
-    return `${(raw / 1024).toFixed(1)} KiB (${(gzipped / 1024).toFixed(1)} KiB gzipped)`;
+    return `${(raw / 1024).toFixed(1)} KiB (${(gzipped / 1024).toFixed(1)} KiB gzipped, ` +
+           `${((gzipped - gzippedWasm) / 1024).toFixed(1)} KiB besides the WebAssembly)`;
   };
   await page.goto(server.url);
   await page.waitForLoadState("networkidle");
@@ -58,14 +62,24 @@ try {
     const firstFrameMs = await page.evaluate(() => window.firstFrameMs);
     console.log(`${program}: ${weigh()}, first frame ${firstFrameMs.toFixed(0)} ms after navigation`);
     await page.waitForFunction(() => bumpfx.frame >= 10, null, { timeout: 15_000 });
-    const read = () => page.evaluate(() => ({ frame: bumpfx.frame, now: performance.now(), ...bumpfx.timing }));
+    // The host hands the page a picture for each frame shown, the last of those run at a refresh.
+    await page.evaluate(() => {
+      window.shownFrames = 0;
+      const show = bumpfx.showPicture;
+      bumpfx.showPicture = (...args) => {
+        window.shownFrames += 1;
+        return show(...args);
+      };
+    });
+    const read = () => page.evaluate(() => ({ frame: bumpfx.frame, shown: window.shownFrames, now: performance.now(),
+                                              ...bumpfx.timing }));
     const start = await read();
     await page.waitForTimeout(seconds * 1000);
     const end = await read();
-    const frames = end.frame - start.frame;
-    const fps = (frames * 1000) / (end.now - start.now);
+    const perSecond = (count) => (count * 1000) / (end.now - start.now);
     const programMs = (end.programMs - start.programMs) / (end.frames - start.frames);
-    console.log(`${program}: ${fps.toFixed(2)} frames/s shown, ${programMs.toFixed(3)} ms in the program per frame`);
+    console.log(`${program}: ${perSecond(end.frame - start.frame).toFixed(2)} program frames/s, ` +
+                `${perSecond(end.shown - start.shown).toFixed(2)} shown, ${programMs.toFixed(3)} ms in the program per frame`);
   }
 } finally {
   await browser.close();
