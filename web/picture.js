@@ -90,9 +90,10 @@ const bumpfxPicture = (() => {
     }
   }
 
-  // The size of the 4:3 picture as the page shows it now, in device pixels.
+  // The size of the 4:3 picture as the page shows it now, in device pixels, the width a multiple
+  // of 8 so that both sides are even, as video encoders want them.
   function shownSize() {
-    const width = Math.round(shown.width / 4) * 4;
+    const width = Math.max(8, Math.round(shown.width / 8) * 8);
     return { width, height: (width * 3) / 4 };
   }
 

@@ -211,7 +211,7 @@ async function checkSavedPicture(page, saved, program, exact, shownWidth) {
   check(match, `saved as ${saved.name}`);
   const frame = Number(match[1]);
   const bytes = Buffer.from(saved.base64, "base64");
-  const width = exact ? 320 : Math.max(1280, Math.round(shownWidth / 4) * 4);
+  const width = exact ? 320 : Math.max(1280, Math.round(shownWidth / 8) * 8);
   const size = exact ? null : `${width}x${(width * 3) / 4}`;
   const same = await comparePngs(page, saved.base64, await bumpshotPng(program, frame, size));
   check(same.width === width && same.height === (exact ? 200 : (width * 3) / 4),
