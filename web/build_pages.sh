@@ -56,6 +56,10 @@ write_manifest() {
 MANIFEST
 }
 for program in $programs; do
+  if [ ! -f "$icons/$program-frame.png" ]; then
+    echo "build_pages.sh: no icons of $program in $icons (the default tree's target install_files makes them)" >&2
+    exit 1
+  fi
   for icon in "$icons"/hicolor/*/apps/"$program".png; do
     cp "$icon" "$out/icons/$program-$(basename "$(dirname "$(dirname "$icon")")").png"
   done
