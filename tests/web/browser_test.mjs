@@ -655,7 +655,7 @@ test("the index page: a preview of each effect from its still frame, played on h
   const downloads = await page.evaluate(() => [...document.querySelectorAll("#downloads a")].map((a) => a.getAttribute("href")));
   check(downloads.every((href) => fs.existsSync(path.join(pagesDir, href))) &&
         (downloads.length > 0) === (await page.locator("#downloads").count() > 0), `downloads: ${downloads}`);
-  await page.click('a[href="bumpsoft.html"]');
+  await Promise.all([page.waitForURL((url) => url.pathname.endsWith("/bumpsoft.html")), page.click('a[href="bumpsoft.html"]')]);
   await waitForFrame(page, 1);
 });
 
@@ -671,7 +671,8 @@ test("?embed: three effects in another site's page, the picture alone, the bar a
     await page.goto(site.url);
     for (const program of kPrograms) {
       const frame = await (await page.waitForSelector(`iframe[title="${program}"]`)).contentFrame();
-      await frame.waitForFunction(() => bumpfx.phase === "running" && bumpfx.frame >= 5);
+      // The frame may still hold its first, empty document.
+      await frame.waitForFunction(() => typeof bumpfx !== "undefined" && bumpfx.phase === "running" && bumpfx.frame >= 5);
       const capture = await captureCanvas(frame);
       const same = await compareWithPng(frame, capture.index, await bumpshotPng(program, capture.frame));
       check(same.differing === 0, `${program}: frame ${capture.frame} differs in ${same.differing} pixels`);
