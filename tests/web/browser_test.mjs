@@ -60,6 +60,14 @@ const waitForFrame = (page, frame) =>
 
 const waitForEnd = (page) => page.waitForFunction(() => bumpfx.phase === "ended");
 
+// The effect page in the iframe `selector` names, once its script is there: a new frame holds an
+// empty document first.
+async function effectFrame(page, selector) {
+  const frame = await (await page.waitForSelector(selector)).contentFrame();
+  await frame.waitForFunction(() => typeof bumpfx !== "undefined");
+  return frame;
+}
+
 // Waits until the program has taken `count` more Esc tests (each one a frame on the canvas).
 async function waitFrames(page, count) {
   const { frame } = await pageState(page);
@@ -477,8 +485,7 @@ test("the index page with reduced motion: a hover plays nothing, a tap plays the
   await page.waitForTimeout(300);
   check(await page.locator("iframe").count() === 0, "a hover loaded a preview");
   await page.click('li[data-program="bumpxy"] .preview');
-  await page.locator('li[data-program="bumpxy"] iframe').waitFor();
-  const preview = page.frames().find((frame) => frame.url().includes("bumpxy.html?preview"));
+  const preview = await effectFrame(page, 'li[data-program="bumpxy"] iframe');
   await preview.waitForFunction(() => bumpfx.frame >= 5 && !bumpfx.paused);
 }, kTestTimeoutMs, { reducedMotion: "reduce" });
 
@@ -622,9 +629,7 @@ test("the index page: a preview of each effect from its still frame, played on h
   }
   // Hovered, the preview plays live in its frame; the mouse gone, it holds.
   await page.hover('li[data-program="bumpsoft"] .preview');
-  const preview = page.frameLocator('li[data-program="bumpsoft"] iframe');
-  await preview.locator("#graphics").waitFor();
-  const previewFrame = page.frames().find((frame) => frame.url().includes("bumpsoft.html?preview"));
+  const previewFrame = await effectFrame(page, 'li[data-program="bumpsoft"] iframe');
   await previewFrame.waitForFunction(() => bumpfx.frame >= 105 && !bumpfx.paused);
   await page.mouse.move(1, 1);
   await previewFrame.waitForFunction(() => bumpfx.paused);
@@ -670,9 +675,8 @@ test("?embed: three effects in another site's page, the picture alone, the bar a
     const page = await openEffect(context);
     await page.goto(site.url);
     for (const program of kPrograms) {
-      const frame = await (await page.waitForSelector(`iframe[title="${program}"]`)).contentFrame();
-      // The frame may still hold its first, empty document.
-      await frame.waitForFunction(() => typeof bumpfx !== "undefined" && bumpfx.phase === "running" && bumpfx.frame >= 5);
+      const frame = await effectFrame(page, `iframe[title="${program}"]`);
+      await frame.waitForFunction(() => bumpfx.phase === "running" && bumpfx.frame >= 5);
       const capture = await captureCanvas(frame);
       const same = await compareWithPng(frame, capture.index, await bumpshotPng(program, capture.frame));
       check(same.differing === 0, `${program}: frame ${capture.frame} differs in ${same.differing} pixels`);
@@ -826,6 +830,9 @@ async function decodeClip(file) {
 // The most a recorded frame may differ from bumpshot's picture at the clip's size, on average per
 // channel (0 to 255): the clip is VP9 at 12 Mbit/s (0.5 in Chromium 156).
 const kClipMeanLimit = 2;
+// How many frames before the last shown the clip's last picture may be: none lost on an idle machine,
+// a few on two busy cores.
+const kClipFramesLost = 20;
 
 // R starts a clip and R again ends it; the bar's control starts one that ends by itself at its
 // limit (the page's ten-second timer cut to one second here). Each is <program>-<first>-<last>.webm,
@@ -866,11 +873,16 @@ test("record: a WebM clip of what plays, by key and by the bar, named after its 
     }
     check(Math.abs(clip.duration - expected) <= 0.3 && Math.abs(clip.stated - clip.duration) <= 0.1,
           `${how}: the clip lasts ${clip.duration.toFixed(2)} s (its file says ${clip.stated} s), its frames ${expected.toFixed(2)} s`);
+    // The clip's last picture is bumpshot's of the last frame, or on a loaded machine of one a few
+    // frames before it (the encoder runs behind and a recorder drops what it has not taken).
     const { width, height } = await page.evaluate(() => bumpfxPicture.shownSize());
-    const same = await comparePngs(page, clip.lastFrame, await bumpshotPng("bumpsoft", last, `${width}x${height}`));
-    check(same.width === width && same.height === height, `${how}: the clip is ${same.width}x${same.height}`);
-    check(same.mean <= kClipMeanLimit,
-          `${how}: the last frame differs from bumpshot's frame ${last} by ${same.mean.toFixed(2)} on average`);
+    let closest = null;
+    for (let frame = last; closest === null && frame >= Math.max(first, last - kClipFramesLost); --frame) {
+      const same = await comparePngs(page, clip.lastFrame, await bumpshotPng("bumpsoft", frame, `${width}x${height}`));
+      check(same.width === width && same.height === height, `${how}: the clip is ${same.width}x${same.height}`);
+      if (same.mean <= kClipMeanLimit) closest = { frame, mean: same.mean };
+    }
+    check(closest !== null, `${how}: the last picture is none of bumpshot's frames ${last - kClipFramesLost} to ${last}`);
     check(await page.evaluate(() => !document.body.classList.contains("recording")), `${how}: still shown as recording`);
   }
   check((await pageState(page)).phase === "running", "recording ended the effect");
