@@ -2,13 +2,17 @@
 
 #include <SDL_syswm.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
+#include "host/sdl/command_line.h"
 #include "host/sdl/foreign_window.h"
 #include "host/sdl/open_failure.h"
 #include "host/sdl/session_bus.h"
 #include "host/sdl/window_id.h"
+#include "host/sdl/x11_errors.h"
 #include "picture/layout.h"
 
 namespace {
@@ -26,6 +30,7 @@ void start_video(const char* program) {
   if (SDL_Init(SDL_INIT_VIDEO) != 0 && requested != nullptr)
     fail_to_open(program, "the video driver \"%s\" cannot start (%s)", requested, SDL_GetError());
   if (SDL_GetCurrentVideoDriver() == nullptr) fail_to_show(program);  // SDL_Init failed
+  if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) catch_x_errors(program);
 }
 
 // A window that no window system holds (dummy, offscreen, evdev and whatever comes next) is
@@ -37,18 +42,41 @@ void require_shown_window(SDL_Window* window, const char* program) {
   fail_to_show(program);
 }
 
+// Control characters of text from outside, escaped so that a message stays one line.
+std::string escaped(const char* text) {
+  std::string out;
+  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c != 0; ++c) {
+    char code[5];
+    std::snprintf(code, sizeof code, "\\x%02X", *c);
+    out += (*c < 0x20 || *c == 0x7F || *c == '\\') ? std::string(*c == '\\' ? "\\\\" : code) : std::string(1, *c);
+  }
+  return out;
+}
+
+// The window to draw in instead of one of our own: the one -window-id names, else the one the
+// screensaver names in its variable, else with -root the root window; none for a window of our own.
+std::optional<NamedWindow> named_window(const char* program) {
+  const HackSwitches& switches = command_line_switches();
+  if (switches.window_id_missing) fail_to_open(program, "-window-id needs a window id (decimal, or hexadecimal after 0x)");
+  if (switches.window_id != nullptr) return NamedWindow{"-window-id \"" + escaped(switches.window_id) + "\"", switches.window_id};
+  if (const char* variable = std::getenv(kForeignWindowVariable))
+    return NamedWindow{std::string(kForeignWindowVariable) + "=\"" + escaped(variable) + "\"", variable};
+  if (switches.root) return NamedWindow{"-root", nullptr};
+  return std::nullopt;
+}
+
 }  // namespace
 
 SDL_Window* open_window(const char* program, bool& foreign) {
-  const char* foreign_id = std::getenv(kForeignWindowVariable);
+  const std::optional<NamedWindow> named = named_window(program);
+  foreign = named.has_value();
   // The window a screensaver names is an X window, even on a desktop that also offers Wayland.
-  if (foreign_id != nullptr && std::getenv("SDL_VIDEODRIVER") == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  if (foreign && std::getenv("SDL_VIDEODRIVER") == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   start_video(program);
   SDL_Window* window = nullptr;
-  foreign = foreign_id != nullptr;
   if (foreign) {
     std::string reason;
-    window = adopt_foreign_window(foreign_id, reason);
+    window = adopt_foreign_window(*named, reason);
     if (window == nullptr) fail_to_open(program, "%s", reason.c_str());
   } else {
     SDL_Rect usable{0, 0, 1280, 960};
