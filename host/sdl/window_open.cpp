@@ -45,10 +45,15 @@ void require_shown_window(SDL_Window* window, const char* program) {
 // Control characters of text from outside, escaped so that a message stays one line.
 std::string escaped(const char* text) {
   std::string out;
-  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c != 0; ++c) {
+  for (const char* c = text; *c != '\0'; ++c) {
+    const auto byte = static_cast<unsigned char>(*c);
     char code[5];
-    std::snprintf(code, sizeof code, "\\x%02X", *c);
-    out += (*c < 0x20 || *c == 0x7F || *c == '\\') ? std::string(*c == '\\' ? "\\\\" : code) : std::string(1, *c);
+    std::snprintf(code, sizeof code, "\\x%02x", byte);
+    if (byte == '\\') out += "\\\\";
+    else if (byte == '\n') out += "\\n";
+    else if (byte == '\t') out += "\\t";
+    else if (byte == '\r') out += "\\r";
+    else out += byte < 0x20 || byte == 0x7F ? std::string(code) : std::string(1, *c);
   }
   return out;
 }
