@@ -27,10 +27,12 @@ void start_video(const char* program) {
   // Without WAYLAND_DISPLAY a Wayland probe can only fail, and its client library says so on
   // standard error; leaving it out keeps a failure to the one line below.
   if (requested == nullptr && wayland == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,KMSDRM");
+  // Before SDL starts: its X driver keeps the handler it finds, calls it after its own, and puts
+  // it back when it closes its connection, whose last errors then still reach ours.
+  catch_x_errors(program);
   if (SDL_Init(SDL_INIT_VIDEO) != 0 && requested != nullptr)
     fail_to_open(program, "the video driver \"%s\" cannot start (%s)", requested, SDL_GetError());
   if (SDL_GetCurrentVideoDriver() == nullptr) fail_to_show(program);  // SDL_Init failed
-  if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) catch_x_errors(program);
 }
 
 // A window that no window system holds (dummy, offscreen, evdev and whatever comes next) is

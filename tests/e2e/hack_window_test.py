@@ -57,8 +57,8 @@ class XFixesCursorImage(ctypes.Structure):
 class HackServer(XServer):
     """The X server plus what a screensaver does to its windows: make, size, destroy, inspect."""
 
-    def __init__(self):
-        super().__init__()
+    def __init__(self, screen=XVFB_SCREEN):
+        super().__init__(screen)
         x = self.xlib
         ulong, void, uint, int_ = ctypes.c_ulong, ctypes.c_void_p, ctypes.c_uint, ctypes.c_int
         x.XCreateSimpleWindow.restype = ulong
@@ -297,10 +297,10 @@ class HackHarness(Harness):
                                                      f"output {out!r} {err!r}")
             self.server.destroy(window)
 
-    def in_own_server(self, case):
+    def in_own_server(self, case, screen=XVFB_SCREEN):
         """Runs `case` in an X server of its own, which ends with it."""
         ours = self.server
-        self.server = HackServer()
+        self.server = HackServer(screen)
         try:
             case()
         finally:
@@ -371,6 +371,48 @@ class HackHarness(Harness):
         print(f"{self.name}: window destroyed during start: {outcomes.get(0, 0)} runs ended 0, "
               f"{outcomes.get(1, 0)} ended 1 (gone before the first look)")
 
+    def huge_window(self):
+        """A window of 32767x32766 (more than 2^31 bytes of pixels), placed so that its centre is
+        the screen's: the picture there, drawn by the processor (one thread: no renderer), and
+        SIGTERM still ends it with 0."""
+        width, height = (int(side) for side in XVFB_SCREEN.split("x")[:2])
+        side_x, side_y = 32767, 32766
+        window = self.server.make_window(side_x, side_y, width // 2 - side_x // 2, height // 2 - side_y // 2)
+        child = self.start_in(str(window))
+        self.wait_for_start(child)
+        # The picture goes out as one large image, which a screenshot may catch half drawn: up to
+        # five screenshots, the first whole one counts.
+        for attempt in range(5):
+            time.sleep(0.1 * attempt)
+            shot = self.screenshot()
+            last = int((time.monotonic() - child.started) * REFRESH_HZ) + 5
+            screen, _ = self.picture(shot, (0, 0, width, height))
+            try:
+                self.matching_frame(screen, last)
+                break
+            except Failure:
+                if attempt == 4:
+                    raise
+        threads = len(os.listdir(f"/proc/{child.pid}/task"))
+        check(threads == 1, f"{self.name} runs {threads} threads in a huge window (a renderer's?)")
+        child.send_signal(signal.SIGTERM)
+        code, out, err = self.finish(child, 5)
+        check((code, out, err) == (0, b"", b""), f"huge window: SIGTERM: exit {code}, output {out!r} {err!r}")
+
+    def palette_display(self):
+        """On an 8-bit PseudoColor display the window keeps its colormap and shows the picture in
+        shared cells of it (run in a server of that depth)."""
+        window = self.server.make_window(640, 480)
+        before = self.server.state(window)
+        child = self.start_in(str(window))
+        self.wait_for_start(child)
+        self.check_picture(child, str(window), (640, 480), tolerance=2)
+        after = self.server.state(window)
+        check(after == before, f"the window's attributes or properties changed: {before} -> {after}")
+        child.send_signal(signal.SIGTERM)
+        code, out, err = self.finish(child, 2)
+        check((code, out, err) == (0, b"", b""), f"8-bit display: SIGTERM: exit {code}, output {out!r} {err!r}")
+
     def server_dies(self):
         """The X server ending under a running hack: one line, exit 1 (run in a server of its own)."""
         window = self.server.make_window(320, 240)
@@ -419,7 +461,11 @@ def main():
              ("-root: the picture on the root window", lambda: harness.in_own_server(harness.root_window)),
              ("--help and --version: exit 0, no window, no display needed", harness.help_and_version),
              ("window destroyed during start: exit 0 or the one line", harness.destroyed_during_start),
-             ("X server killed: one line, exit 1", lambda: harness.in_own_server(harness.server_dies))]
+             ("X server killed: one line, exit 1", lambda: harness.in_own_server(harness.server_dies)),
+             ("32767x32766 window: the picture at its centre, no renderer",
+              lambda: harness.in_own_server(harness.huge_window)),
+             ("8-bit PseudoColor display: the picture in the window's own colormap",
+              lambda: harness.in_own_server(harness.palette_display, "1600x1200x8"))]
     return run_cases(harness, cases, server, scratch)
 
 
