@@ -2,11 +2,14 @@
 """One effect program as a screensaver hack, in a real X server (Xvfb).
 
 The test makes the window itself, as a screensaver does, and hands it to the program in
-XSCREENSAVER_WINDOW (with -root on the command line, as the screensaver passes it). Checks that the
-picture in that window equals one of bumpshot's frames at two sizes, that the program opens no
-window of its own and leaves the window's attributes, properties and cursor as they were and asks
-for none of its input events, its CPU share at 1600x1200, that SIGTERM and the window's
-destruction end it with status 0, and that a value naming no window gives one line and status 1.
+XSCREENSAVER_WINDOW (with -root on the command line, as the screensaver passes it) or with
+-window-id. Checks that the picture in that window equals one of bumpshot's frames at two sizes,
+that the program opens no window of its own and leaves the window's attributes, properties and
+cursor as they were and asks for none of its input events, its CPU share at 1600x1200, that SIGTERM
+ends it by that signal and the window's destruction with status 0, that a value naming no window
+gives one line and status 1; -window-id in both forms, -root on the root window, --help and
+--version without a display; the window destroyed at random moments of the start, the X server
+killed, a 32767x32766 window and an 8-bit PseudoColor display.
 
 usage: hack_window_test.py PROGRAM-BINARY BUMPSHOT-BINARY
 Exit code 0 passed, 1 failed, 77 skipped (no X server can be started here).
@@ -32,6 +35,9 @@ VARIABLE = "XSCREENSAVER_WINDOW"
 # The events a hack must leave to the screensaver: keys, buttons, pointer motion, crossing and
 # focus (a second client asking for button presses on the window is refused outright).
 INPUT_EVENTS = (0x3 | 0xC | 0x30 | 0x1FC0 | 0x200000)
+# A hack ends by the SIGTERM it is sent, after a tidy end: xscreensaver logs that as "exited
+# normally with SIGTERM", and an exit with status 0 as "exited abnormally with status 0".
+ENDED_BY_SIGTERM = -signal.SIGTERM
 CROSSHAIR_CURSOR = 34  # XC_crosshair in the cursor font: a cursor the program has no reason to pick
 
 
@@ -219,7 +225,7 @@ class HackHarness(Harness):
         check(selected & INPUT_EVENTS == 0, f"{self.name} asks for the window's input events ({selected:#x})")
         child.send_signal(signal.SIGTERM)
         code, out, err = self.finish(child, 2)
-        check((code, out, err) == (0, b"", b""), f"SIGTERM: exit {code}, output {out!r} {err!r}")
+        check((code, out, err) == (ENDED_BY_SIGTERM, b"", b""), f"SIGTERM: exit {code}, output {out!r} {err!r}")
 
     def cpu_at_full_screen(self):
         window = self.server.make_window(1600, 1200, 0, 0)
@@ -240,7 +246,7 @@ class HackHarness(Harness):
         sent = time.monotonic()
         code, out, err = self.finish(child, 2)
         print(f"{self.name}: ended {1000 * (time.monotonic() - sent):.0f} ms after SIGTERM")
-        check((code, out, err) == (0, b"", b""), f"SIGTERM: exit {code}, output {out!r} {err!r}")
+        check((code, out, err) == (ENDED_BY_SIGTERM, b"", b""), f"SIGTERM: exit {code}, output {out!r} {err!r}")
         self.server.destroy(window)
 
     def window_destroyed(self):
@@ -293,7 +299,7 @@ class HackHarness(Harness):
             check(self.server.windows_created() == 1, f"{self.name} opened a window of its own")
             child.send_signal(signal.SIGTERM)
             code, out, err = self.finish(child, 2)
-            check((code, out, err) == (0, b"", b""), f"-window-id {form(window)}: SIGTERM: exit {code}, "
+            check((code, out, err) == (ENDED_BY_SIGTERM, b"", b""), f"-window-id {form(window)}: SIGTERM: exit {code}, "
                                                      f"output {out!r} {err!r}")
             self.server.destroy(window)
 
@@ -327,7 +333,7 @@ class HackHarness(Harness):
         check(self.server.windows_created() == 0, f"{self.name} -root opened a window of its own")
         child.send_signal(signal.SIGTERM)
         code, out, err = self.finish(child, 2)
-        check((code, out, err) == (0, b"", b""), f"-root: SIGTERM: exit {code}, output {out!r} {err!r}")
+        check((code, out, err) == (ENDED_BY_SIGTERM, b"", b""), f"-root: SIGTERM: exit {code}, output {out!r} {err!r}")
 
     def help_and_version(self):
         """--help and --version answer on standard output, exit 0 and open nothing, even without a
@@ -374,7 +380,7 @@ class HackHarness(Harness):
     def huge_window(self):
         """A window of 32767x32766 (more than 2^31 bytes of pixels), placed so that its centre is
         the screen's: the picture there, drawn by the processor (one thread: no renderer), and
-        SIGTERM still ends it with 0."""
+        SIGTERM still ends it as it should."""
         width, height = (int(side) for side in XVFB_SCREEN.split("x")[:2])
         side_x, side_y = 32767, 32766
         window = self.server.make_window(side_x, side_y, width // 2 - side_x // 2, height // 2 - side_y // 2)
@@ -397,7 +403,7 @@ class HackHarness(Harness):
         check(threads == 1, f"{self.name} runs {threads} threads in a huge window (a renderer's?)")
         child.send_signal(signal.SIGTERM)
         code, out, err = self.finish(child, 5)
-        check((code, out, err) == (0, b"", b""), f"huge window: SIGTERM: exit {code}, output {out!r} {err!r}")
+        check((code, out, err) == (ENDED_BY_SIGTERM, b"", b""), f"huge window: SIGTERM: exit {code}, output {out!r} {err!r}")
 
     def palette_display(self):
         """On an 8-bit PseudoColor display the window keeps its colormap and shows the picture in
@@ -411,7 +417,7 @@ class HackHarness(Harness):
         check(after == before, f"the window's attributes or properties changed: {before} -> {after}")
         child.send_signal(signal.SIGTERM)
         code, out, err = self.finish(child, 2)
-        check((code, out, err) == (0, b"", b""), f"8-bit display: SIGTERM: exit {code}, output {out!r} {err!r}")
+        check((code, out, err) == (ENDED_BY_SIGTERM, b"", b""), f"8-bit display: SIGTERM: exit {code}, output {out!r} {err!r}")
 
     def server_dies(self):
         """The X server ending under a running hack: one line, exit 1 (run in a server of its own)."""
