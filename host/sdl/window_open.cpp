@@ -2,7 +2,6 @@
 
 #include <SDL_syswm.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -14,6 +13,7 @@
 #include "host/sdl/window_id.h"
 #include "host/sdl/x11_errors.h"
 #include "picture/layout.h"
+#include "text/escape_text.h"
 
 namespace {
 
@@ -44,30 +44,16 @@ void require_shown_window(SDL_Window* window, const char* program) {
   fail_to_show(program);
 }
 
-// Control characters of text from outside, escaped so that a message stays one line.
-std::string escaped(const char* text) {
-  std::string out;
-  for (const char* c = text; *c != '\0'; ++c) {
-    const auto byte = static_cast<unsigned char>(*c);
-    char code[5];
-    std::snprintf(code, sizeof code, "\\x%02x", byte);
-    if (byte == '\\') out += "\\\\";
-    else if (byte == '\n') out += "\\n";
-    else if (byte == '\t') out += "\\t";
-    else if (byte == '\r') out += "\\r";
-    else out += byte < 0x20 || byte == 0x7F ? std::string(code) : std::string(1, *c);
-  }
-  return out;
-}
-
 // The window to draw in instead of one of our own: the one -window-id names, else the one the
 // screensaver names in its variable, else with -root the root window; none for a window of our own.
 std::optional<NamedWindow> named_window(const char* program) {
   const HackSwitches& switches = command_line_switches();
-  if (switches.window_id_missing) fail_to_open(program, "-window-id needs a window id (decimal, or hexadecimal after 0x)");
-  if (switches.window_id != nullptr) return NamedWindow{"-window-id \"" + escaped(switches.window_id) + "\"", switches.window_id};
+  if (switches.window_id_missing)
+    fail_to_open(program, "-window-id needs a window id (decimal, or hexadecimal after 0x)");
+  if (switches.window_id != nullptr)
+    return NamedWindow{"-window-id \"" + escape_text(switches.window_id) + "\"", switches.window_id};
   if (const char* variable = std::getenv(kForeignWindowVariable))
-    return NamedWindow{std::string(kForeignWindowVariable) + "=\"" + escaped(variable) + "\"", variable};
+    return NamedWindow{std::string(kForeignWindowVariable) + "=\"" + escape_text(variable) + "\"", variable};
   if (switches.root) return NamedWindow{"-root", nullptr};
   return std::nullopt;
 }
