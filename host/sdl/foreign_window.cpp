@@ -65,6 +65,12 @@ SDL_Window* adopt_foreign_window(const NamedWindow& window, std::string& reason)
     release_foreign_window();
     return nullptr;
   }
+  // SDL reads the window's attributes without looking at the answer: for a window gone by then
+  // they are garbage (a visual pointer that crashes the first drawing), so nothing more is done.
+  if (foreign_window_gone()) {
+    reason = named + " went away as it was taken up";
+    return nullptr;
+  }
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(sdl_window, &info) && info.subsystem == SDL_SYSWM_X11)

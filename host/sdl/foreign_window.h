@@ -20,7 +20,8 @@ struct NamedWindow {
 };
 
 // The window as an SDL window on SDL's X connection, or nullptr with `reason` set to one line
-// saying why: not an id, no such window, a window that cannot be drawn in, not X11.
+// saying why: not an id, no such window, a window that cannot be drawn in, not X11; or gone while
+// it was taken up, when foreign_window_gone() is already true (the owner's stop, not a failure).
 SDL_Window* adopt_foreign_window(const NamedWindow& window, std::string& reason);
 
 // True once the adopted window has been destroyed (or its X server says it no longer exists).
