@@ -14,19 +14,6 @@ namespace {
 Display* watch = nullptr;
 Window adopted = 0;
 bool gone = false;  // set by the error handler or the watch, both on this thread
-int (*earlier_error_handler)(Display*, XErrorEvent*) = nullptr;
-
-// Once the owner destroys the window, SDL's next drawing request fails on it; Xlib's default
-// handler would end the process with status 1 and a screenful of text. That is the owner's
-// "stop", so it becomes a quit at the next frame; any other error goes where it went before.
-int on_x_error(Display* display, XErrorEvent* error) {
-  const bool about_window = error->resourceid == adopted && adopted != 0;
-  if (about_window && (error->error_code == BadWindow || error->error_code == BadDrawable)) {
-    gone = true;
-    return 0;
-  }
-  return earlier_error_handler != nullptr ? earlier_error_handler(display, error) : 0;
-}
 
 // Only the structure events: SDL follows the size from ConfigureNotify, and no pointer, key or
 // focus event reaches SDL, so it never sets a cursor or takes keys meant for the window's owner.
@@ -35,12 +22,20 @@ void listen_for_structure(Display* display, Window window) {
   XSync(display, False);
 }
 
+// Why the adopted window cannot be drawn in, or null: gone already, or input-only (no pixels).
+const char* undrawable() {
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(watch, adopted, &attributes) == 0 || gone) return " names no window on this display";
+  if (attributes.c_class == InputOnly) return " names an input-only window, which has no pixels to draw in";
+  return nullptr;
+}
+
 }  // namespace
 
-SDL_Window* adopt_foreign_window(const char* value, std::string& reason) {
+SDL_Window* adopt_foreign_window(const NamedWindow& window, std::string& reason) {
+  const std::string& named = window.named;
   std::uint32_t id = 0;
-  const std::string named = std::string(kForeignWindowVariable) + "=\"" + value + "\"";
-  if (!parse_window_id(value, id)) {
+  if (window.id != nullptr && !parse_window_id(window.id, id)) {
     reason = named + " is not a window id (decimal, or hexadecimal after 0x)";
     return nullptr;
   }
@@ -54,11 +49,9 @@ SDL_Window* adopt_foreign_window(const char* value, std::string& reason) {
     reason = named + ": the X display cannot be opened";
     return nullptr;
   }
-  adopted = id;
-  earlier_error_handler = XSetErrorHandler(on_x_error);
-  XWindowAttributes attributes;
-  if (XGetWindowAttributes(watch, adopted, &attributes) == 0 || gone) {
-    reason = named + " names no window on this display";
+  adopted = window.id != nullptr ? Window{id} : DefaultRootWindow(watch);
+  if (const char* why = undrawable()) {
+    reason = named + why;
     release_foreign_window();
     return nullptr;
   }
@@ -66,17 +59,23 @@ SDL_Window* adopt_foreign_window(const char* value, std::string& reason) {
   // With drop events on, SDL marks the window as a drag-and-drop target (a property of its own).
   SDL_EventState(SDL_DROPFILE, SDL_DISABLE);
   SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
-  SDL_Window* window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(id)));
-  if (window == nullptr) {
+  SDL_Window* sdl_window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(adopted)));
+  if (sdl_window == nullptr) {
     reason = named + ": " + SDL_GetError();
     release_foreign_window();
     return nullptr;
   }
+  // SDL reads the window's attributes without looking at the answer: for a window gone by then
+  // they are garbage (a visual pointer that crashes the first drawing), so nothing more is done.
+  if (foreign_window_gone()) {
+    reason = named + " went away as it was taken up";
+    return nullptr;
+  }
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+  if (SDL_GetWindowWMInfo(sdl_window, &info) && info.subsystem == SDL_SYSWM_X11)
     listen_for_structure(info.info.x11.display, adopted);
-  return window;
+  return sdl_window;
 }
 
 bool foreign_window_gone() {
@@ -89,8 +88,22 @@ bool foreign_window_gone() {
   return gone;
 }
 
+// Once the owner destroys the window, SDL's requests fail on it and on what it made for it (a
+// graphics context freed after its window went: BadGC). That is the owner's "stop". An error
+// about anything else is explained only if the watch finds the window gone.
+bool foreign_window_explains_error(Display* display, unsigned long resource, int error_code) {
+  if (adopted == 0) return false;
+  const bool about_window = resource == adopted && (error_code == BadWindow || error_code == BadDrawable);
+  if (!gone && !about_window && watch != nullptr && display != watch) {
+    XWindowAttributes attributes;
+    gone = XGetWindowAttributes(watch, adopted, &attributes) == 0;
+  }
+  gone = gone || about_window;
+  return gone;
+}
+
 void release_foreign_window() {
   if (watch != nullptr) XCloseDisplay(watch);
   watch = nullptr;
-  // The handler stays: SDL's last requests on a destroyed window may still come back as errors.
+  // `adopted` stays: SDL's last requests on a destroyed window may still come back as errors.
 }

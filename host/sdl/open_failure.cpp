@@ -7,8 +7,11 @@
 #include <cstdlib>
 
 #include "core/display_port.h"
+#include "host/sdl/foreign_window.h"
 
 void fail_to_open(const char* program, const char* reason, ...) {
+  // A screensaver's window destroyed while the program took it up is its stop, not a failure.
+  if (foreign_window_gone()) exit_process(0);
   std::fprintf(stderr, "%s: cannot open a window: ", program);
   va_list arguments;
   va_start(arguments, reason);

@@ -48,19 +48,23 @@ bool reopen_on_visual(SDL_Window*& window, unsigned long visual) {
 // OpenGL context is made to be thrown away, and a software OpenGL would cost more than this path.
 // Textures where the user names a renderer, or where the video driver gives windows no surface.
 // A foreign window is never opened again nor given a renderer, which may reload it for OpenGL and
-// rewrite its title, nor a colormap.
+// rewrite its title, nor a colormap of ours; where SDL gives it no surface it is drawn with
+// requests of our own.
 void open_presenter(Presenter& presenter, SDL_Window*& window, bool window_is_foreign, const char* program) {
   if (!window_is_foreign && renderer_requested() && open_renderer(presenter, window)) return;
   const SDL_Surface* surface = SDL_GetWindowSurface(window);
+  // A surface of palette indices has a palette of SDL's own, not the window's colormap: drawn into,
+  // it shows one colour.
+  if (surface != nullptr && SDL_ISPIXELFORMAT_INDEXED(surface->format->format)) surface = nullptr;
   // Where the visual SDL picked gives no surface: 8-bit channels on another visual, else the
   // palette as the colormap of a window on a palette visual.
   if (surface == nullptr && !window_is_foreign && reopen_on_visual(window, true_colour_visual(window)))
     surface = SDL_GetWindowSurface(window);
   if (window == nullptr) fail_to_open(program, "%s", SDL_GetError());
   X11Indexed*& indexed = presenter.indexed;
-  if (surface == nullptr && !window_is_foreign && (indexed = open_x11_indexed(window)) == nullptr &&
-      reopen_on_visual(window, palette_visual(window)))
-    indexed = open_x11_indexed(window);
+  if (surface == nullptr && (indexed = open_x11_indexed(window, window_is_foreign)) == nullptr &&
+      !window_is_foreign && reopen_on_visual(window, palette_visual(window)))
+    indexed = open_x11_indexed(window, false);
   if (window == nullptr) fail_to_open(program, "%s", SDL_GetError());
   if (indexed != nullptr) {
     presenter.colour_format = SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888);
@@ -74,6 +78,12 @@ void open_presenter(Presenter& presenter, SDL_Window*& window, bool window_is_fo
     return;
   }
   const std::string no_surface = SDL_GetError();
+  Uint32 pixel_format = SDL_PIXELFORMAT_UNKNOWN;
+  if (window_is_foreign && (presenter.true_colour = open_x11_true_colour(window, pixel_format)) != nullptr) {
+    presenter.colour_format = SDL_AllocFormat(pixel_format);
+    return;
+  }
+  if (window_is_foreign) fail_to_open(program, "the window has no surface (%s)", no_surface.c_str());
   if (!open_renderer(presenter, window))
     fail_to_open(program, "the window has neither a surface (%s) nor a renderer (%s)", no_surface.c_str(),
                  SDL_GetError());
@@ -91,10 +101,12 @@ void show_colour(Presenter& presenter, int entry, Colour8 colour) {
 }
 
 void present_screen(Presenter& presenter, SDL_Window* window, const FrameBuffer& screen) {
+  int width, height;
+  SDL_GetWindowSizeInPixels(window, &width, &height);
   if (presenter.indexed != nullptr) {
-    int width, height;
-    SDL_GetWindowSizeInPixels(window, &width, &height);
     x11_indexed_present(presenter.indexed, screen, width, height);
+  } else if (presenter.true_colour != nullptr) {
+    x11_true_colour_present(presenter.true_colour, screen, presenter.colours, width, height);
   } else if (presenter.textures.renderer != nullptr) {
     present_in_textures(presenter.textures, screen, presenter.colours);
   } else {
@@ -107,6 +119,8 @@ void close_presenter(Presenter& presenter) {
   close_surface_path(presenter.surface);
   close_x11_indexed(presenter.indexed);
   presenter.indexed = nullptr;
+  close_x11_true_colour(presenter.true_colour);
+  presenter.true_colour = nullptr;
   if (presenter.colour_format != nullptr) SDL_FreeFormat(presenter.colour_format);
   presenter.colour_format = nullptr;
 }

@@ -2,6 +2,7 @@
 // processor (surface_path.h) where the window has one, textures where the user names a renderer
 // or it has none (texture_path.h), and the palette as the window's colormap on an 8-bit display
 // (x11_indexed.h), the window opened again on another X visual where SDL's first gives no surface.
+// A screensaver's window too large for a surface is drawn with requests of our own (x11_true_colour.h).
 // sdl_host.cpp opens it at set_graphics_mode, hands it each palette entry and every frame.
 #pragma once
 
@@ -13,6 +14,7 @@
 #include "host/sdl/surface_path.h"
 #include "host/sdl/texture_path.h"
 #include "host/sdl/x11_indexed.h"
+#include "host/sdl/x11_true_colour.h"
 #include "picture/palette_dac.h"
 
 struct Presenter {
@@ -20,6 +22,7 @@ struct Presenter {
   SDL_PixelFormat* colour_format = nullptr;  // the pixels of the texture or of the window's surface
   TexturePath textures;                      // in use when textures.renderer is set
   X11Indexed* indexed = nullptr;             // in use when set
+  X11TrueColour* true_colour = nullptr;      // in use when set: a foreign window too large for a surface
   SurfacePath surface;                       // in use otherwise
 };
 

@@ -5,6 +5,8 @@
 // is the port and what the program owns; opening, drawing and events are the files it includes.
 #include <SDL.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -34,6 +36,7 @@ std::uint64_t frame_on_screen = 0;  // counted from 0 as bumpshot counts, for th
 
 SDL_Window* window = nullptr;
 bool window_is_foreign = false;  // a screensaver's window, drawn into but never changed
+bool ran_as_hack = false;        // a window was given: the process ends as a screensaver expects
 // The window maps at the first present, so the first picture anyone sees is frame 0.
 bool window_shown = false;
 bool report_first_frame_pending = false;
@@ -48,6 +51,7 @@ void save_frame_on_screen() { save_screenshot(pictures, shown_program, frame_on_
 
 void set_graphics_mode(const char* program_name) {
   window = open_window(program_name, window_is_foreign);
+  ran_as_hack = window_is_foreign;
   open_presenter(presenter, window, window_is_foreign, program_name);
   SDL_StopTextInput();  // key events only; no text composition
   std::memset(screen, 0, sizeof screen);
@@ -104,5 +108,12 @@ bool quit_requested() { return input.closed || quit_signal_received() || foreign
 void exit_process(int code) {
   finish_screenshots();
   SDL_Quit();  // closes the display connection if it is still open; harmless otherwise
+  // A screensaver that ends its hack with SIGTERM counts death by that signal as normal, and an
+  // exit, even with 0, as abnormal: after the tidy end, the signal gets its default effect.
+  if (code == 0 && ran_as_hack && quit_signal_number() == SIGTERM) {
+    std::fflush(nullptr);
+    std::signal(SIGTERM, SIG_DFL);
+    std::raise(SIGTERM);
+  }
   std::exit(code);
 }

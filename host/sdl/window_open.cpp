@@ -3,13 +3,17 @@
 #include <SDL_syswm.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
+#include "host/sdl/command_line.h"
 #include "host/sdl/foreign_window.h"
 #include "host/sdl/open_failure.h"
 #include "host/sdl/session_bus.h"
 #include "host/sdl/window_id.h"
+#include "host/sdl/x11_errors.h"
 #include "picture/layout.h"
+#include "text/escape_text.h"
 
 namespace {
 
@@ -23,6 +27,9 @@ void start_video(const char* program) {
   // Without WAYLAND_DISPLAY a Wayland probe can only fail, and its client library says so on
   // standard error; leaving it out keeps a failure to the one line below.
   if (requested == nullptr && wayland == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,KMSDRM");
+  // Before SDL starts: its X driver keeps the handler it finds, calls it after its own, and puts
+  // it back when it closes its connection, whose last errors then still reach ours.
+  catch_x_errors(program);
   if (SDL_Init(SDL_INIT_VIDEO) != 0 && requested != nullptr)
     fail_to_open(program, "the video driver \"%s\" cannot start (%s)", requested, SDL_GetError());
   if (SDL_GetCurrentVideoDriver() == nullptr) fail_to_show(program);  // SDL_Init failed
@@ -37,18 +44,32 @@ void require_shown_window(SDL_Window* window, const char* program) {
   fail_to_show(program);
 }
 
+// The window to draw in instead of one of our own: the one -window-id names, else the one the
+// screensaver names in its variable, else with -root the root window; none for a window of our own.
+std::optional<NamedWindow> named_window(const char* program) {
+  const HackSwitches& switches = command_line_switches();
+  if (switches.window_id_missing)
+    fail_to_open(program, "-window-id needs a window id (decimal, or hexadecimal after 0x)");
+  if (switches.window_id != nullptr)
+    return NamedWindow{"-window-id \"" + escape_text(switches.window_id) + "\"", switches.window_id};
+  if (const char* variable = std::getenv(kForeignWindowVariable))
+    return NamedWindow{std::string(kForeignWindowVariable) + "=\"" + escape_text(variable) + "\"", variable};
+  if (switches.root) return NamedWindow{"-root", nullptr};
+  return std::nullopt;
+}
+
 }  // namespace
 
 SDL_Window* open_window(const char* program, bool& foreign) {
-  const char* foreign_id = std::getenv(kForeignWindowVariable);
+  const std::optional<NamedWindow> named = named_window(program);
+  foreign = named.has_value();
   // The window a screensaver names is an X window, even on a desktop that also offers Wayland.
-  if (foreign_id != nullptr && std::getenv("SDL_VIDEODRIVER") == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  if (foreign && std::getenv("SDL_VIDEODRIVER") == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   start_video(program);
   SDL_Window* window = nullptr;
-  foreign = foreign_id != nullptr;
   if (foreign) {
     std::string reason;
-    window = adopt_foreign_window(foreign_id, reason);
+    window = adopt_foreign_window(*named, reason);
     if (window == nullptr) fail_to_open(program, "%s", reason.c_str());
   } else {
     SDL_Rect usable{0, 0, 1280, 960};

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/sdl/x11_picture.h"
 #include "picture/layout.h"
 
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -14,38 +15,45 @@
 struct X11Indexed {
   Display* display;
   Window window;
-  Colormap colormap;  // the window's own, every cell writable: entry e is pixel value e
+  bool shared;        // a screensaver's window: shared cells of its owner's colormap
+  Colormap colormap;  // our own, every cell writable, entry e pixel value e; or the owner's
   GC context;
   XColor cells[256];
   bool cells_changed;
+  unsigned char pixel_of[256];  // the pixel value showing each entry
+  std::vector<unsigned long> allocated;  // the shared cells taken, given back when the palette changes
   unsigned char black;  // the pixel value of the bars
-  XImage* image;        // the window's size; remade when the window's size changes
+  XImage* image;        // the picture's size; remade when it changes
   std::vector<int> columns;  // the screen column under each picture column's centre
 };
 
-X11Indexed* open_x11_indexed(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
-  Display* display = info.info.x11.display;
+X11Indexed* open_x11_indexed(SDL_Window* window, bool foreign) {
+  Display* display;
+  Window x_window;
   XWindowAttributes attributes;
-  if (XGetWindowAttributes(display, info.info.x11.window, &attributes) == 0) return nullptr;
+  if (!x11_window_attributes(window, display, x_window, attributes)) return nullptr;
   if (attributes.visual->c_class != PseudoColor || attributes.depth != 8 || attributes.visual->map_entries != 256)
     return nullptr;
   auto* indexed = new X11Indexed{};
   indexed->display = display;
-  indexed->window = info.info.x11.window;
+  indexed->window = x_window;
+  indexed->cells_changed = true;
+  indexed->context = XCreateGC(display, indexed->window, 0, nullptr);
+  if (foreign) {
+    indexed->shared = true;
+    indexed->colormap = attributes.colormap;
+    return indexed;
+  }
   // All 256 cells, as the DAC has: a shared colormap keeps some for other programs.
   indexed->colormap = XCreateColormap(display, indexed->window, attributes.visual, AllocAll);
   for (int entry = 0; entry < 256; ++entry) {
     indexed->cells[entry].pixel = static_cast<unsigned long>(entry);
     indexed->cells[entry].flags = DoRed | DoGreen | DoBlue;
+    indexed->pixel_of[entry] = static_cast<unsigned char>(entry);
   }
-  indexed->cells_changed = true;
   XSetWindowColormap(display, indexed->window, indexed->colormap);
   // A window manager installs the colormap of the window with the focus; without one, nobody does.
   XInstallColormap(display, indexed->colormap);
-  indexed->context = XCreateGC(display, indexed->window, 0, nullptr);
   return indexed;
 }
 
@@ -53,7 +61,10 @@ void close_x11_indexed(X11Indexed* indexed) {
   if (indexed == nullptr) return;
   if (indexed->image != nullptr) XDestroyImage(indexed->image);
   XFreeGC(indexed->display, indexed->context);
-  XFreeColormap(indexed->display, indexed->colormap);
+  if (indexed->shared && !indexed->allocated.empty())
+    XFreeColors(indexed->display, indexed->colormap, indexed->allocated.data(),
+                static_cast<int>(indexed->allocated.size()), 0);
+  if (!indexed->shared) XFreeColormap(indexed->display, indexed->colormap);
   delete indexed;
 }
 
@@ -77,6 +88,40 @@ unsigned char black_cell(const X11Indexed& indexed) {
   return 0;
 }
 
+// Each entry as a shared cell of the owner's colormap; where the colormap has no cell left, the
+// nearest colour it holds (the cells other programs have taken are read, not changed).
+void share_cells(X11Indexed& indexed) {
+  Display* display = indexed.display;
+  if (!indexed.allocated.empty())
+    XFreeColors(display, indexed.colormap, indexed.allocated.data(), static_cast<int>(indexed.allocated.size()), 0);
+  indexed.allocated.clear();
+  XColor held[256];
+  bool held_read = false;
+  for (int entry = 0; entry < 256; ++entry) {
+    XColor wanted = indexed.cells[entry];
+    if (XAllocColor(display, indexed.colormap, &wanted) != 0) {
+      indexed.allocated.push_back(wanted.pixel);
+      indexed.pixel_of[entry] = static_cast<unsigned char>(wanted.pixel);
+      continue;
+    }
+    if (!held_read) {
+      for (int cell = 0; cell < 256; ++cell) held[cell].pixel = static_cast<unsigned long>(cell);
+      XQueryColors(display, indexed.colormap, held, 256);
+      held_read = true;
+    }
+    long best = -1;
+    for (int cell = 0; cell < 256; ++cell) {
+      const long red = (held[cell].red >> 8) - (wanted.red >> 8), green = (held[cell].green >> 8) - (wanted.green >> 8),
+                 blue = (held[cell].blue >> 8) - (wanted.blue >> 8);
+      const long distance = red * red + green * green + blue * blue;
+      if (best < 0 || distance < best) {
+        best = distance;
+        indexed.pixel_of[entry] = static_cast<unsigned char>(cell);
+      }
+    }
+  }
+}
+
 bool size_image(X11Indexed& indexed, int width, int height) {
   if (indexed.image != nullptr && indexed.image->width == width && indexed.image->height == height) return true;
   if (indexed.image != nullptr) XDestroyImage(indexed.image);
@@ -94,14 +139,19 @@ bool size_image(X11Indexed& indexed, int width, int height) {
 }  // namespace
 
 void x11_indexed_present(X11Indexed* indexed, const FrameBuffer& screen, int width, int height) {
-  if (width <= 0 || height <= 0 || !size_image(*indexed, width, height)) return;
-  if (indexed->cells_changed) {
+  if (width <= 0 || height <= 0) return;
+  Screen* shown_on = DefaultScreenOfDisplay(indexed->display);
+  const PictureRect picture = x11_picture_rect(width, height, WidthOfScreen(shown_on), HeightOfScreen(shown_on));
+  if (!size_image(*indexed, picture.width, picture.height)) return;
+  if (indexed->cells_changed && indexed->shared) {
+    share_cells(*indexed);
+    indexed->black = indexed->pixel_of[black_cell(*indexed)];
+    indexed->cells_changed = false;
+  } else if (indexed->cells_changed) {
     XStoreColors(indexed->display, indexed->colormap, indexed->cells, 256);
     indexed->black = black_cell(*indexed);
     indexed->cells_changed = false;
   }
-  const PictureRect picture = letterbox(width, height);
-  const unsigned char black = indexed->black;
   auto* pixels = reinterpret_cast<unsigned char*>(indexed->image->data);
   const int pitch = indexed->image->bytes_per_line;
   if (static_cast<int>(indexed->columns.size()) != picture.width) {
@@ -109,25 +159,21 @@ void x11_indexed_present(X11Indexed* indexed, const FrameBuffer& screen, int wid
     for (int x = 0; x < picture.width; ++x) indexed->columns[x] = (2 * x + 1) * kScreenWidth / (2 * picture.width);
   }
   const int* columns = indexed->columns.data();
-  for (int y = 0; y < height; ++y) {
+  const unsigned char* pixel_of = indexed->pixel_of;
+  for (int y = 0; y < picture.height; ++y) {
     unsigned char* row = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
-    const int picture_row = y - picture.y;
-    if (picture_row < 0 || picture_row >= picture.height) {
-      std::memset(row, black, static_cast<std::size_t>(width));
-      continue;
-    }
-    const std::uint8_t* source = screen + (2 * picture_row + 1) * kScreenHeight / (2 * picture.height) * kScreenWidth;
-    std::memset(row, black, static_cast<std::size_t>(width));
-    for (int x = 0; x < picture.width; ++x) row[picture.x + x] = source[columns[x]];
+    const std::uint8_t* source = screen + (2 * y + 1) * kScreenHeight / (2 * picture.height) * kScreenWidth;
+    for (int x = 0; x < picture.width; ++x) row[x] = pixel_of[source[columns[x]]];
   }
-  XPutImage(indexed->display, indexed->window, indexed->context, indexed->image, 0, 0, 0, 0,
-            static_cast<unsigned>(width), static_cast<unsigned>(height));
+  x11_fill_around(indexed->display, indexed->window, indexed->context, indexed->black, width, height, picture);
+  XPutImage(indexed->display, indexed->window, indexed->context, indexed->image, 0, 0, picture.x, picture.y,
+            static_cast<unsigned>(picture.width), static_cast<unsigned>(picture.height));
   XSync(indexed->display, False);  // one frame in flight at most, as SDL's own presents
 }
 
 #else
 
-X11Indexed* open_x11_indexed(SDL_Window*) { return nullptr; }
+X11Indexed* open_x11_indexed(SDL_Window*, bool) { return nullptr; }
 void close_x11_indexed(X11Indexed*) {}
 void x11_indexed_colour(X11Indexed*, int, Colour8) {}
 void x11_indexed_present(X11Indexed*, const FrameBuffer&, int, int) {}

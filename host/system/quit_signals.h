@@ -10,3 +10,7 @@ void catch_quit_signals();
 
 // True once a request has arrived. Safe to call at every frame.
 bool quit_signal_received();
+
+// The number of the signal that asked first (SIGINT or SIGTERM), 0 while none has; always 0 on
+// Windows, whose requests are no signals.
+int quit_signal_number();

@@ -2,11 +2,14 @@
 """One effect program as a screensaver hack, in a real X server (Xvfb).
 
 The test makes the window itself, as a screensaver does, and hands it to the program in
-XSCREENSAVER_WINDOW (with -root on the command line, as the screensaver passes it). Checks that the
-picture in that window equals one of bumpshot's frames at two sizes, that the program opens no
-window of its own and leaves the window's attributes, properties and cursor as they were and asks
-for none of its input events, its CPU share at 1600x1200, that SIGTERM and the window's
-destruction end it with status 0, and that a value naming no window gives one line and status 1.
+XSCREENSAVER_WINDOW (with -root on the command line, as the screensaver passes it) or with
+-window-id. Checks that the picture in that window equals one of bumpshot's frames at two sizes,
+that the program opens no window of its own and leaves the window's attributes, properties and
+cursor as they were and asks for none of its input events, its CPU share at 1600x1200, that SIGTERM
+ends it by that signal and the window's destruction with status 0, that a value naming no window
+gives one line and status 1; -window-id in both forms, -root on the root window, --help and
+--version without a display; the window destroyed at random moments of the start, the X server
+killed, a 32767x32766 window and an 8-bit PseudoColor display.
 
 usage: hack_window_test.py PROGRAM-BINARY BUMPSHOT-BINARY
 Exit code 0 passed, 1 failed, 77 skipped (no X server can be started here).
@@ -14,6 +17,8 @@ Exit code 0 passed, 1 failed, 77 skipped (no X server can be started here).
 
 import ctypes
 import os
+import random
+import re
 import shutil
 import signal
 import subprocess
@@ -23,13 +28,16 @@ import time
 
 sys.dont_write_bytecode = True  # the import below would leave a cache in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from x_window_harness import (SKIP, Failure, Harness, XServer, bound_the_run, check,  # noqa: E402
-                              run_cases, tools_installed)
+from x_window_harness import (REFRESH_HZ, SKIP, XVFB_SCREEN, Failure, Harness, XServer,  # noqa: E402
+                              bound_the_run, check, run_cases, tools_installed)
 
 VARIABLE = "XSCREENSAVER_WINDOW"
 # The events a hack must leave to the screensaver: keys, buttons, pointer motion, crossing and
 # focus (a second client asking for button presses on the window is refused outright).
 INPUT_EVENTS = (0x3 | 0xC | 0x30 | 0x1FC0 | 0x200000)
+# A hack ends by the SIGTERM it is sent, after a tidy end: xscreensaver logs that as "exited
+# normally with SIGTERM", and an exit with status 0 as "exited abnormally with status 0".
+ENDED_BY_SIGTERM = -signal.SIGTERM
 CROSSHAIR_CURSOR = 34  # XC_crosshair in the cursor font: a cursor the program has no reason to pick
 
 
@@ -55,12 +63,14 @@ class XFixesCursorImage(ctypes.Structure):
 class HackServer(XServer):
     """The X server plus what a screensaver does to its windows: make, size, destroy, inspect."""
 
-    def __init__(self):
-        super().__init__()
+    def __init__(self, screen=XVFB_SCREEN):
+        super().__init__(screen)
         x = self.xlib
         ulong, void, uint, int_ = ctypes.c_ulong, ctypes.c_void_p, ctypes.c_uint, ctypes.c_int
         x.XCreateSimpleWindow.restype = ulong
         x.XCreateSimpleWindow.argtypes = [void, ulong, int_, int_, uint, uint, uint, ulong, ulong]
+        x.XCreateWindow.restype = ulong
+        x.XCreateWindow.argtypes = [void, ulong, int_, int_, uint, uint, uint, int_, uint, void, ulong, void]
         x.XCreatePixmap.restype = ulong
         x.XCreatePixmap.argtypes = [void, ulong, uint, uint, uint]
         x.XFreePixmap.argtypes = [void, ulong]
@@ -115,6 +125,13 @@ class HackServer(XServer):
         self.destroy(window)
         return window
 
+    def input_only_window(self):
+        """A window that takes input but has no pixels; freed with the connection."""
+        root = self.xlib.XDefaultRootWindow(self.connection)
+        window = self.xlib.XCreateWindow(self.connection, root, 0, 0, 64, 48, 0, 0, 2, None, 0, None)  # InputOnly
+        self.xlib.XSync(self.connection, 0)
+        return window
+
     def pixmap_id(self):
         """A drawable that is no window; left to the server, which frees it with the connection."""
         root = self.xlib.XDefaultRootWindow(self.connection)
@@ -164,9 +181,10 @@ class HackServer(XServer):
 
 
 class HackHarness(Harness):
-    def start_in(self, window_text):
+    def start_in(self, window_text, arguments=("-root",), **environment):
         """The program as the screensaver starts it: the window in the variable, -root as argument."""
-        child = subprocess.Popen([self.program_path, "-root"], env=self.environment(**{VARIABLE: window_text}),
+        changes = {VARIABLE: window_text, **environment}
+        child = subprocess.Popen([self.program_path, *arguments], env=self.environment(**changes),
                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                  start_new_session=True)
         child.started = time.monotonic()
@@ -207,7 +225,7 @@ class HackHarness(Harness):
         check(selected & INPUT_EVENTS == 0, f"{self.name} asks for the window's input events ({selected:#x})")
         child.send_signal(signal.SIGTERM)
         code, out, err = self.finish(child, 2)
-        check((code, out, err) == (0, b"", b""), f"SIGTERM: exit {code}, output {out!r} {err!r}")
+        check((code, out, err) == (ENDED_BY_SIGTERM, b"", b""), f"SIGTERM: exit {code}, output {out!r} {err!r}")
 
     def cpu_at_full_screen(self):
         window = self.server.make_window(1600, 1200, 0, 0)
@@ -228,7 +246,7 @@ class HackHarness(Harness):
         sent = time.monotonic()
         code, out, err = self.finish(child, 2)
         print(f"{self.name}: ended {1000 * (time.monotonic() - sent):.0f} ms after SIGTERM")
-        check((code, out, err) == (0, b"", b""), f"SIGTERM: exit {code}, output {out!r} {err!r}")
+        check((code, out, err) == (ENDED_BY_SIGTERM, b"", b""), f"SIGTERM: exit {code}, output {out!r} {err!r}")
         self.server.destroy(window)
 
     def window_destroyed(self):
@@ -244,18 +262,175 @@ class HackHarness(Harness):
     def names_no_window(self):
         dead = self.server.dead_window_id()
         not_an_id = "is not a window id (decimal, or hexadecimal after 0x)"
-        cases = [("", not_an_id), ("garbage", not_an_id), ("0", not_an_id), ("0x12g", not_an_id),
-                 ("-1", not_an_id), (hex(dead), "names no window on this display"),
-                 (str(self.server.pixmap_id()), "names no window on this display")]
+        no_window = "names no window on this display"
+        # (the variable's value or None, the arguments, how the line names the window, the reason)
+        cases = [("", (), f'{VARIABLE}=""', not_an_id), ("garbage", (), f'{VARIABLE}="garbage"', not_an_id),
+                 ("0", (), f'{VARIABLE}="0"', not_an_id), ("0x12g", (), f'{VARIABLE}="0x12g"', not_an_id),
+                 ("-1", (), f'{VARIABLE}="-1"', not_an_id),
+                 # Control characters come back escaped, so the message stays one line.
+                 ("2097152\nabc", (), f'{VARIABLE}="2097152\\nabc"', not_an_id),
+                 ("1\x1b[2J", (), f'{VARIABLE}="1\\x1b[2J"', not_an_id),
+                 (hex(dead), (), f'{VARIABLE}="{hex(dead)}"', no_window),
+                 (str(self.server.pixmap_id()), (), None, no_window),
+                 (None, ("-window-id", "x1"), '-window-id "x1"', not_an_id),
+                 (None, ("-window-id", str(dead)), f'-window-id "{dead}"', no_window),
+                 # The switch names the window even where the variable names another.
+                 ("garbage", ("-window-id", hex(dead)), f'-window-id "{hex(dead)}"', no_window),
+                 (None, ("-root", "-window-id"), "-window-id needs a window id", "(decimal, or hexadecimal after 0x)"),
+                 (str(self.server.input_only_window()), (), None,
+                  "names an input-only window, which has no pixels to draw in")]
         self.server.windows_created()
-        for text, reason in cases:
-            code, out, err = self.finish(self.start_in(text), 10)
-            expected = f'{self.name}: cannot open a window: {VARIABLE}="{text}" {reason}\n'.encode()
-            check(code == 1, f'{VARIABLE}="{text}": exit code {code}, expected 1')
-            check(out == b"" and err == expected, f'{VARIABLE}="{text}": output {out!r}, {err!r}; '
-                                                  f'expected {expected!r}')
+        for text, arguments, named, reason in cases:
+            code, out, err = self.finish(self.start_in(text, arguments), 10)
+            named = named or f'{VARIABLE}="{text}"'
+            expected = f"{self.name}: cannot open a window: {named} {reason}\n".encode()
+            case = f"{VARIABLE}={text!r} {' '.join(arguments)}"
+            check(code == 1, f"{case}: exit code {code}, expected 1")
+            check(out == b"" and err == expected, f"{case}: output {out!r}, {err!r}; expected {expected!r}")
         check(self.server.windows_created() == 0, "a window was created for a variable naming none")
 
+    def window_id_switch(self):
+        """-window-id in decimal and in hexadecimal draws into that window, as the variable does."""
+        for form in (str, hex):
+            window = self.server.make_window(640, 480)
+            child = self.start_in(None, ("-window-id", form(window)))
+            self.wait_for_start(child)
+            self.check_picture(child, str(window), (640, 480))
+            check(self.server.windows_created() == 1, f"{self.name} opened a window of its own")
+            child.send_signal(signal.SIGTERM)
+            code, out, err = self.finish(child, 2)
+            check((code, out, err) == (ENDED_BY_SIGTERM, b"", b""), f"-window-id {form(window)}: SIGTERM: exit {code}, "
+                                                     f"output {out!r} {err!r}")
+            self.server.destroy(window)
+
+    def in_own_server(self, case, screen=XVFB_SCREEN):
+        """Runs `case` in an X server of its own, which ends with it."""
+        ours = self.server
+        self.server = HackServer(screen)
+        try:
+            case()
+        finally:
+            self.stop_all()
+            self.server.close()
+            self.server = ours
+
+    def root_window(self):
+        """-root without the variable draws on the root window: the whole screen is the picture
+        (an X server of its own, so that no window of another case covers the root)."""
+        self.server.windows_created()
+        child = self.start_in(None)
+        self.wait_for_start(child)
+        width, height = (int(side) for side in XVFB_SCREEN.split("x")[:2])
+        give_up = time.monotonic() + 3
+        while True:
+            shot = self.screenshot()
+            last = int((time.monotonic() - child.started) * REFRESH_HZ) + 5
+            screen, bars = self.picture(shot, (0, 0, width, height))
+            if screen.count(0) < len(screen) or time.monotonic() > give_up:
+                break
+        check(bars.count(0) == len(bars), "the letterbox bars are not black")
+        self.matching_frame(screen, last)
+        check(self.server.windows_created() == 0, f"{self.name} -root opened a window of its own")
+        child.send_signal(signal.SIGTERM)
+        code, out, err = self.finish(child, 2)
+        check((code, out, err) == (ENDED_BY_SIGTERM, b"", b""), f"-root: SIGTERM: exit {code}, output {out!r} {err!r}")
+
+    def help_and_version(self):
+        """--help and --version answer on standard output, exit 0 and open nothing, even without a
+        display; what they print goes nowhere else."""
+        self.server.windows_created()
+        for arguments, starts in ((["--help"], f"usage: {self.name} [-root] [-window-id ID]\n"),
+                                  (["-root", "--version", "--help"], f"{self.name} "),
+                                  (["-help"], "usage: ")):
+            for display in (None, self.server.display):
+                child = subprocess.Popen([self.program_path, *arguments], env=self.environment(DISPLAY=display),
+                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                self.children.append(child)
+                code, out, err = self.finish(child, 5)
+                case = f"{' '.join(arguments)} with DISPLAY={display}"
+                check((code, err) == (0, b""), f"{case}: exit {code}, standard error {err!r}")
+                check(out.decode().startswith(starts), f"{case}: standard output {out!r}")
+                if "--version" in arguments:
+                    check(re.fullmatch(re.escape(self.name) + r" \d+\.\d+\.\d+\n", out.decode()),
+                          f"{case}: version {out!r}")
+                else:
+                    for part in ("Esc", "F11", "F12", "-window-id", "exit codes", "255"):
+                        check(part in out.decode(), f"{case}: the usage does not mention {part}")
+        check(self.server.windows_created() == 0, "--help or --version created a window")
+
+    def destroyed_during_start(self):
+        """The window destroyed a few milliseconds after the start, a few dozen times at random
+        moments: each run ends with 0 and nothing said, or with 1 and the one line for a window
+        that was gone before the program looked; never with Xlib's text."""
+        rng = random.Random(25)
+        outcomes = {}
+        for run in range(30):
+            window = self.server.make_window(320, 240)
+            child = self.start_in(str(window), ())
+            time.sleep(max(0.0, child.started + rng.uniform(0.005, 0.06) - time.monotonic()))
+            self.server.destroy(window)
+            code, out, err = self.finish(child, 5)
+            gone_first = f'{self.name}: cannot open a window: {VARIABLE}="{window}" names no window on this display\n'
+            check((code, out, err) in ((0, b"", b""), (1, b"", gone_first.encode())),
+                  f"run {run}: exit {code}, output {out!r} {err!r}")
+            outcomes[code] = outcomes.get(code, 0) + 1
+        print(f"{self.name}: window destroyed during start: {outcomes.get(0, 0)} runs ended 0, "
+              f"{outcomes.get(1, 0)} ended 1 (gone before the first look)")
+
+    def huge_window(self):
+        """A window of 32767x32766 (more than 2^31 bytes of pixels), placed so that its centre is
+        the screen's: the picture there, drawn by the processor (one thread: no renderer), and
+        SIGTERM still ends it as it should."""
+        width, height = (int(side) for side in XVFB_SCREEN.split("x")[:2])
+        side_x, side_y = 32767, 32766
+        window = self.server.make_window(side_x, side_y, width // 2 - side_x // 2, height // 2 - side_y // 2)
+        child = self.start_in(str(window))
+        self.wait_for_start(child)
+        # The picture goes out as one large image, which a screenshot may catch half drawn: up to
+        # five screenshots, the first whole one counts.
+        for attempt in range(5):
+            time.sleep(0.1 * attempt)
+            shot = self.screenshot()
+            last = int((time.monotonic() - child.started) * REFRESH_HZ) + 5
+            screen, _ = self.picture(shot, (0, 0, width, height))
+            try:
+                self.matching_frame(screen, last)
+                break
+            except Failure:
+                if attempt == 4:
+                    raise
+        threads = len(os.listdir(f"/proc/{child.pid}/task"))
+        check(threads == 1, f"{self.name} runs {threads} threads in a huge window (a renderer's?)")
+        child.send_signal(signal.SIGTERM)
+        code, out, err = self.finish(child, 5)
+        check((code, out, err) == (ENDED_BY_SIGTERM, b"", b""), f"huge window: SIGTERM: exit {code}, output {out!r} {err!r}")
+
+    def palette_display(self):
+        """On an 8-bit PseudoColor display the window keeps its colormap and shows the picture in
+        shared cells of it (run in a server of that depth)."""
+        window = self.server.make_window(640, 480)
+        before = self.server.state(window)
+        child = self.start_in(str(window))
+        self.wait_for_start(child)
+        self.check_picture(child, str(window), (640, 480), tolerance=2)
+        after = self.server.state(window)
+        check(after == before, f"the window's attributes or properties changed: {before} -> {after}")
+        child.send_signal(signal.SIGTERM)
+        code, out, err = self.finish(child, 2)
+        check((code, out, err) == (ENDED_BY_SIGTERM, b"", b""), f"8-bit display: SIGTERM: exit {code}, output {out!r} {err!r}")
+
+    def server_dies(self):
+        """The X server ending under a running hack: one line, exit 1 (run in a server of its own)."""
+        window = self.server.make_window(320, 240)
+        child = self.start_in(str(window), ())
+        self.wait_for_start(child)
+        display = self.server.display
+        os.killpg(self.server.process.pid, signal.SIGKILL)
+        self.server.process.wait()
+        self.server.connection = None  # its server is gone: Xlib would end this test on that connection
+        code, out, err = self.finish(child, 5)
+        expected = f"{self.name}: the connection to the X display {display} was lost\n".encode()
+        check((code, out, err) == (1, b"", expected), f"X server killed: exit {code}, output {out!r} {err!r}")
 
 def main():
     if len(sys.argv) != 3:
@@ -287,7 +462,16 @@ def main():
              ("CPU share at 1600x1200", harness.cpu_at_full_screen),
              ("SIGTERM", harness.sigterm),
              ("window destroyed", harness.window_destroyed),
-             ("variable naming no window: one line, exit 1", harness.names_no_window)]
+             ("variable or switch naming no window: one line, exit 1", harness.names_no_window),
+             ("-window-id in decimal and hexadecimal", harness.window_id_switch),
+             ("-root: the picture on the root window", lambda: harness.in_own_server(harness.root_window)),
+             ("--help and --version: exit 0, no window, no display needed", harness.help_and_version),
+             ("window destroyed during start: exit 0 or the one line", harness.destroyed_during_start),
+             ("X server killed: one line, exit 1", lambda: harness.in_own_server(harness.server_dies)),
+             ("32767x32766 window: the picture at its centre, no renderer",
+              lambda: harness.in_own_server(harness.huge_window)),
+             ("8-bit PseudoColor display: the picture in the window's own colormap",
+              lambda: harness.in_own_server(harness.palette_display, "1600x1200x8"))]
     return run_cases(harness, cases, server, scratch)
 
 

@@ -4,7 +4,8 @@
 The daemon starts in a temporary HOME whose ~/.xscreensaver names the hacks with the lines the
 README gives users, and the build tree first on PATH. `xscreensaver-command -activate` blanks the
 screen: the screen must show bumpxy's frames (as bumpshot draws them) from the build tree's
-binary; `xscreensaver-command -deactivate` must end the hack.
+binary; at the end of its cycle the daemon must log the hack's end as normal; `xscreensaver-command
+-deactivate` must end the hack.
 
 xscreensaver launches no hacks for root, so as root the daemon runs as the user nobody; where that
 user cannot reach the build tree (a checkout under /root), it runs copies of the build tree's
@@ -31,8 +32,11 @@ from x_window_harness import (REFRESH_HZ, SKIP, XVFB_SCREEN, Failure, Harness, X
 HACK = "bumpxy"
 # What a user adds to the programs list of ~/.xscreensaver (README, "As a screensaver").
 PROGRAM_LINES = ["bumpxy -root", "bumpdiag -root", "bumpsoft -root"]
+# A cycle of a few seconds: the daemon then ends the hack with SIGTERM while it still logs what
+# became of it.
 SETTINGS = """\
 mode: one
+cycle: 0:00:05
 selected: 0
 lock: False
 fade: False
@@ -161,6 +165,14 @@ def run(bin_dir, bumpshot, server, scratch):
         check(bars.count(0) == len(bars), "the letterbox bars are not black")
         frame = harness.matching_frame(screen, last)
         print(f"ok   the screen shows {HACK}'s frame {frame}")
+
+        # Ending a hack at the cycle, the daemon logs "exited normally with SIGTERM" for one that
+        # dies of that signal, and "exited abnormally" for an exit, even with status 0.
+        ended = f"child pid {pid} ({HACK}) exited"
+        logged = wait_for(lambda: [line for line in daemon.log_text().splitlines() if ended in line], 10, 0.2)
+        check(logged, f"xscreensaver logged no end of {HACK} at its cycle:\n{daemon.log_text()}")
+        check(logged[0].endswith(f"{ended} normally with SIGTERM"), f"xscreensaver logged: {logged[0]}")
+        print(f"ok   at the cycle, xscreensaver logs: {logged[0].split(': ', 3)[-1]}")
 
         ok, said = daemon.command("-deactivate")
         check(ok, f"xscreensaver-command -deactivate failed: {said}")

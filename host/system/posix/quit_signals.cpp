@@ -7,7 +7,9 @@ namespace {
 
 volatile std::sig_atomic_t quit_signalled = 0;
 
-extern "C" void request_quit(int) { quit_signalled = 1; }
+extern "C" void request_quit(int number) {
+  if (quit_signalled == 0) quit_signalled = number;
+}
 
 }  // namespace
 
@@ -26,3 +28,5 @@ void catch_quit_signals() {
 }
 
 bool quit_signal_received() { return quit_signalled != 0; }
+
+int quit_signal_number() { return quit_signalled; }

@@ -27,3 +27,5 @@ void catch_quit_signals() {
 }
 
 bool quit_signal_received() { return quit_asked; }
+
+int quit_signal_number() { return 0; }

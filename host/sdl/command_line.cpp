@@ -1,0 +1,37 @@
+#include "host/sdl/command_line.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+HackSwitches switches;  // constant-initialised, so no later initialiser overwrites what is read
+
+// The text on standard output and the end of the process: 0, or 1 with one line when it cannot
+// be written (standard output closed, or a full disk).
+[[noreturn]] void answer(const char* program, const std::string& text) {
+  const bool written = std::fputs(text.c_str(), stdout) != EOF && std::fflush(stdout) == 0;
+  if (written) std::exit(0);
+  std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program, std::strerror(errno));
+  std::exit(1);
+}
+
+void read_command_line(int count, char** arguments, char**) {
+  if (count < 1 || arguments == nullptr || arguments[0] == nullptr) return;
+  switches = read_hack_switches(count - 1, arguments + 1);
+  const char* slash = std::strrchr(arguments[0], '/');
+  const char* program = slash != nullptr ? slash + 1 : arguments[0];
+  if (switches.help) answer(program, usage_text(program));
+  if (switches.version) answer(program, std::string(program) + " " + BUMPFX_VERSION + "\n");
+}
+
+// Run by the C library with argc, argv and envp, among the executable's static initialisers.
+__attribute__((section(".init_array"), used)) void (*const read_command_line_at_start)(int, char**, char**) =
+    read_command_line;
+
+}  // namespace
+
+const HackSwitches& command_line_switches() { return switches; }

@@ -1,0 +1,22 @@
+// The command line of the desktop programs: the switches every screensaver hack takes and the
+// two that answer without showing anything. Read before main (command_line.cpp) and consulted
+// when the window opens (window_open.cpp); kept apart from both so tests can check every form.
+#pragma once
+
+#include <string>
+
+struct HackSwitches {
+  bool help = false;     // --help, -help or -h: print the usage and end
+  bool version = false;  // --version or -version: print the version and end
+  bool root = false;     // -root: draw on the root window when no screensaver names a window
+  const char* window_id = nullptr;  // the text after -window-id, as given
+  bool window_id_missing = false;   // -window-id was the last argument
+};
+
+// Reads `count` arguments (the program's name not among them). Every other argument is left
+// alone, as screensavers pass switches (-install, -visual ...) a program may not know. Of --help
+// and --version, the first one given wins; of two -window-id, the last.
+HackSwitches read_hack_switches(int count, const char* const* arguments);
+
+// What --help prints for `program`: the switches, the keys and the exit codes.
+std::string usage_text(const char* program);
