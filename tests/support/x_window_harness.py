@@ -314,16 +314,23 @@ class Harness:
         check(box[2:] == expected_size, f"window is {box[2]}x{box[3]}, expected {expected_size}")
         if window_shot:
             box = (0, 0) + box[2:]
-        # The window may show before its first frame does; a blank picture gets three seconds.
-        give_up = time.monotonic() + 3
-        while True:
-            shot = self.screenshot(window if window_shot else "root")
-            last = int((time.monotonic() - child.started) * REFRESH_HZ) + 5
-            screen, bars = self.picture(shot, box)
-            if screen.count(0) < len(screen) or time.monotonic() > give_up:
-                break
-        check(bars.count(0) == len(bars), "the letterbox bars are not black")
-        return self.matching_frame(screen, last, tolerance)
+        # A screenshot read while the window is being drawn holds rows of two frames; on a busy
+        # machine that happens now and then, so a torn shot is taken again, up to three times.
+        for attempt in range(3):
+            # The window may show before its first frame does; a blank picture gets three seconds.
+            give_up = time.monotonic() + 3
+            while True:
+                shot = self.screenshot(window if window_shot else "root")
+                last = int((time.monotonic() - child.started) * REFRESH_HZ) + 5
+                screen, bars = self.picture(shot, box)
+                if screen.count(0) < len(screen) or time.monotonic() > give_up:
+                    break
+            check(bars.count(0) == len(bars), "the letterbox bars are not black")
+            try:
+                return self.matching_frame(screen, last, tolerance)
+            except Failure:
+                if attempt == 2:
+                    raise
 
     # ---- checks the program tests share ----
 
