@@ -1,25 +1,34 @@
 #include "picture/screenshot_file.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
-#include <vector>
 
 #include "host/system/atomic_file.h"
 #include "picture/png_file.h"
+#include "picture/sized_picture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// A press copies 64 KB; past this many waiting, the writer is far behind and a press is refused.
+constexpr std::size_t kMostWaiting = 16;
+// PROGRAM-FRAME-2.png up to this: further copies of one frame's picture are refused.
+constexpr int kMostCopies = 1000;
+
 bool is_folder(const std::string& path) {
   std::error_code error;
-  return !path.empty() && fs::is_directory(path, error);
+  return !path.empty() && path[0] == '/' && fs::is_directory(path, error);
 }
 
 // XDG_PICTURES_DIR="$HOME/Pictures" as user-dirs.dirs writes it: a quoted path, absolute or
@@ -31,85 +40,180 @@ std::string folder_in_user_dirs(const std::string& file, const std::string& home
     const std::string key = "XDG_PICTURES_DIR=\"";
     if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') continue;
     std::string value = line.substr(key.size(), line.size() - key.size() - 1);
-    if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
+    if (value.rfind("$HOME", 0) == 0) value = home.empty() ? "" : home + value.substr(5);
     if (!value.empty() && value[0] == '/') found = value;  // the last line wins, as in a shell
   }
   return found;
 }
 
-std::mutex writers_lock;
-std::vector<std::thread> writers;
-
 struct Shot {
+  ScreenshotOrder order;
+  PicturesPlace place;
   FrameBuffer pixels;
-  ImagePalette palette;
+  PaletteComponents palette;  // widened to 8 bits
 };
 
-// The atomic file keeps the one temporary it may name where a handler can find it, so writers
-// take turns; the frame loop still never waits for them.
-std::mutex file_lock;
+std::mutex queue_lock;  // held only to hand a shot over or take one
+std::condition_variable shot_waiting;
+std::deque<std::unique_ptr<Shot>> waiting;
+bool finishing = false;
+std::thread writer;
 
-void write_screenshot(const std::string& path, const std::string& program, const Shot& shot) {
-  // The folder never shows half a picture, whatever ends the process.
-  std::lock_guard<std::mutex> hold(file_lock);
-  OutputFile output;
+std::mutex news_lock;
+std::string latest_news;
+bool news_pending = false;
+
+void report(const ScreenshotOrder& order, const std::string& line, const std::string& news) {
+  std::fprintf(stderr, "%s: %s\n", order.program.c_str(), line.c_str());
+  std::lock_guard<std::mutex> hold(news_lock);
+  latest_news = news;
+  news_pending = true;
+}
+
+void report_failure(const ScreenshotOrder& order, const std::string& why) {
+  report(order, why, "cannot save " + screenshot_name(order.program, order.frame, order.kind));
+}
+
+// A press that never reached a file: the reason is ours, not the file system's.
+void report_unsaved(const ScreenshotOrder& order, const std::string& reason) {
+  report_failure(order, "cannot save the screenshot of frame " + std::to_string(order.frame) + ": " + reason);
+}
+
+// The output of one shot, discarded on any way out but its commit (an exception included).
+struct ShotOutput {
+  OutputFile file;
+  ~ShotOutput() {
+    if (file.stream != nullptr) discard_output(file);
+  }
+};
+
+// Written under no name, then given the first name not taken, so nothing older is lost and no
+// death of the process leaves a part. A picture too large for memory fails before any file is made.
+void write_shot(const Shot& shot) {
+  const ScreenshotOrder& order = shot.order;
   std::string error;
-  if (open_output(path, output, error)) {
-    errno = 0;
-    if (write_indexed_png(output.stream, shot.pixels, shot.palette)) {
-      if (commit_output(output, error)) {
-        std::fprintf(stderr, "%s: saved %s\n", program.c_str(), path.c_str());
-        return;
-      }
-    } else {
-      error = "cannot write '" + path + "': " + std::strerror(errno != 0 ? errno : EIO);
-      discard_output(output);
+  const std::string folder = pictures_folder(shot.place, error);
+  if (folder.empty()) return report_unsaved(order, error);
+  const bool exact = order.kind == ScreenshotKind::exact_frame;
+  ScaledPicture scaled;
+  if (!exact) {
+    prepare_scaled_picture(scaled, order.size.width, order.size.height, shot.palette);
+    scale_frame(scaled, shot.pixels);
+  }
+  const auto path = [&](int copy) {
+    return (fs::path(folder) / screenshot_name(order.program, order.frame, order.kind, copy)).string();
+  };
+  ShotOutput output;
+  if (!open_output(path(1), output.file, error)) return report_failure(order, error);
+  errno = 0;
+  const bool written = exact ? write_indexed_png(output.file.stream, shot.pixels, shot.palette, PixelAspect::five_by_six)
+                             : write_rgb_png(output.file.stream, scaled.rgba.data(), scaled.width, scaled.height);
+  if (!written) return report_failure(order, "cannot write '" + path(1) + "': " + std::strerror(errno != 0 ? errno : EIO));
+  for (int copy = 1; copy <= kMostCopies; ++copy) {
+    output.file.target = path(copy);
+    bool taken = false;
+    if (commit_output_new(output.file, taken, error)) {
+      return report(order, "saved " + output.file.target, "saved " + fs::path(output.file.target).filename().string());
+    }
+    if (!taken) return report_failure(order, error);
+  }
+  report_failure(order, "cannot write '" + path(1) + "': it and " + std::to_string(kMostCopies - 1) +
+                            " numbered copies are there already");
+}
+
+void write_waiting_shots() {
+  for (;;) {
+    std::unique_ptr<Shot> shot;
+    {
+      std::unique_lock<std::mutex> hold(queue_lock);
+      shot_waiting.wait(hold, [] { return !waiting.empty() || finishing; });
+      if (waiting.empty()) return;
+      shot = std::move(waiting.front());
+      waiting.pop_front();
+    }
+    try {
+      write_shot(*shot);
+    } catch (const std::bad_alloc&) {  // a picture as large as the window may not fit in memory
+      report_unsaved(shot->order, "out of memory");
     }
   }
-  std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
 }
 
 }  // namespace
 
-std::string pictures_folder(const std::function<const char*(const char*)>& variable) {
+PicturesPlace pictures_place(const std::function<const char*(const char*)>& variable) {
   const auto text = [&variable](const char* name) {
     const char* value = variable(name);
     return std::string(value != nullptr ? value : "");
   };
-  const std::string given = text("XDG_PICTURES_DIR");
-  if (is_folder(given)) return given;
-  const std::string home = text("HOME");
-  std::string config = text("XDG_CONFIG_HOME");
-  if (config.empty() && !home.empty()) config = home + "/.config";
-  if (!config.empty()) {
-    const std::string named = folder_in_user_dirs(config + "/user-dirs.dirs", home);
+  PicturesPlace place;
+  place.pictures_variable = text("XDG_PICTURES_DIR");
+  place.home = text("HOME");
+  if (place.home.rfind('/', 0) != 0) place.home.clear();  // a relative home would be the current folder's
+  place.config_home = text("XDG_CONFIG_HOME");
+  if (place.config_home.rfind('/', 0) != 0) place.config_home = place.home.empty() ? "" : place.home + "/.config";
+  return place;
+}
+
+std::string pictures_folder(const PicturesPlace& place, std::string& error) {
+  if (is_folder(place.pictures_variable)) return place.pictures_variable;
+  if (!place.config_home.empty()) {
+    const std::string named = folder_in_user_dirs(place.config_home + "/user-dirs.dirs", place.home);
     if (is_folder(named)) return named;
   }
-  if (!home.empty() && is_folder(home + "/Pictures")) return home + "/Pictures";
-  return ".";
+  if (place.home.empty()) {
+    error = "no pictures folder and no home (HOME is unset or not an absolute path)";
+    return "";
+  }
+  const std::string pictures = place.home + "/Pictures";
+  std::error_code ignored;
+  fs::create_directory(pictures, ignored);  // the home's pictures folder is where people look first
+  if (is_folder(pictures)) return pictures;
+  return place.home;
 }
 
-std::string screenshot_name(const char* program, std::uint64_t frame) {
-  return std::string(program) + "-" + std::to_string(frame) + ".png";
+std::string screenshot_name(const std::string& program, std::uint64_t frame, ScreenshotKind kind, int copy) {
+  return program + "-" + std::to_string(frame) + (kind == ScreenshotKind::exact_frame ? "-320x200" : "") +
+         (copy > 1 ? "-" + std::to_string(copy) : "") + ".png";
 }
 
-void save_screenshot(const std::string& folder, const char* program, std::uint64_t frame, const FrameBuffer& screen,
+void save_screenshot(const ScreenshotOrder& order, const PicturesPlace& place, const FrameBuffer& screen,
                      const PaletteDac& dac) {
-  auto shot = std::make_unique<Shot>();
-  std::memcpy(shot->pixels, screen, sizeof screen);
-  shot->palette = widen_palette(dac.components);
-  const std::string path = (fs::path(folder) / screenshot_name(program, frame)).string();
-  std::lock_guard<std::mutex> hold(writers_lock);
-  writers.emplace_back([path, name = std::string(program), shot = std::move(shot)] {
-    write_screenshot(path, name, *shot);
-  });
+  std::unique_ptr<Shot> shot;
+  try {
+    shot = std::make_unique<Shot>(Shot{order, place, {}, widen_palette(dac.components)});
+    std::memcpy(shot->pixels, screen, sizeof screen);
+    std::lock_guard<std::mutex> hold(queue_lock);
+    if (waiting.size() >= kMostWaiting) {
+      return report_unsaved(order, std::to_string(kMostWaiting) + " screenshots are still being written");
+    }
+    if (!writer.joinable()) {
+      finishing = false;
+      writer = std::thread(write_waiting_shots);
+    }
+    waiting.push_back(std::move(shot));
+  } catch (const std::bad_alloc&) {
+    return report_unsaved(order, "out of memory");
+  } catch (const std::system_error& failure) {  // the thread could not start: tried again at the next press
+    return report_unsaved(order, "no thread to write it on (" + failure.code().message() + ")");
+  }
+  shot_waiting.notify_one();
+}
+
+bool take_screenshot_news(std::string& news) {
+  std::unique_lock<std::mutex> hold(news_lock, std::try_to_lock);
+  if (!hold.owns_lock() || !news_pending) return false;
+  news.swap(latest_news);
+  news_pending = false;
+  return true;
 }
 
 void finish_screenshots() {
-  std::vector<std::thread> running;
   {
-    std::lock_guard<std::mutex> hold(writers_lock);
-    running.swap(writers);
+    std::lock_guard<std::mutex> hold(queue_lock);
+    if (!writer.joinable()) return;
+    finishing = true;
   }
-  for (std::thread& writer : running) writer.join();
+  shot_waiting.notify_one();
+  writer.join();
 }

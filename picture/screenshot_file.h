@@ -1,8 +1,9 @@
-// The file of a screenshot key: the frame on screen saved as the exact indexed PNG that
-// `bumpshot PROGRAM FRAME x.png` writes, named PROGRAM-FRAME.png, in the user's pictures folder,
-// whole or not at all (host/system/atomic_file.h), and named on standard error. The desktop host
-// calls it when F12 (or Print Screen) comes; the file is written on a thread of its own, so the
-// frame loop never waits for the disk.
+// The file of a screenshot key: the frame on screen saved as a PNG in the user's pictures folder,
+// either the 4:3 picture as the window shows it (picture/sized_picture.h, the same pixels as
+// `bumpshot --size WxH PROGRAM FRAME x.png`) or the exact 320x200 indexed frame marked 5:6; whole
+// or not at all (host/system/atomic_file.h), never over an older file. The desktop host calls it
+// at F12 (Shift+F12, Print Screen): one writer thread takes the presses in turn, so the frame loop
+// never waits for the disk, and says what became of each.
 #pragma once
 
 #include <cstdint>
@@ -10,20 +11,50 @@
 #include <string>
 
 #include "core/screen_map.h"
+#include "picture/layout.h"
 #include "picture/palette_dac.h"
 
-// The folder to save in: XDG_PICTURES_DIR when it names a folder, else the one user-dirs.dirs
-// (in XDG_CONFIG_HOME, else ~/.config) names, else ~/Pictures when it exists, else ".".
+// What names the pictures folder, read from the environment once at start, so that a press reads
+// no variable while another thread might change them.
+struct PicturesPlace {
+  std::string pictures_variable;  // XDG_PICTURES_DIR
+  std::string config_home;        // XDG_CONFIG_HOME, else HOME/.config
+  std::string home;               // HOME; empty when unset or not absolute
+};
+
 // `variable` looks up an environment variable (null when unset).
-std::string pictures_folder(const std::function<const char*(const char*)>& variable);
+PicturesPlace pictures_place(const std::function<const char*(const char*)>& variable);
 
-// The file name of frame `frame` of `program`: program-frame.png.
-std::string screenshot_name(const char* program, std::uint64_t frame);
+// The folder to save in: XDG_PICTURES_DIR when it names a folder, else the one user-dirs.dirs (in
+// the config folder) names, else ~/Pictures, made when missing, else the home itself. Only
+// absolute paths count, so it is never the current folder. Empty when there is none, `error`
+// saying why.
+std::string pictures_folder(const PicturesPlace& place, std::string& error);
 
-// Copies the frame and palette and writes them to folder/screenshot_name on a new thread,
-// which prints "PROGRAM: saved PATH" (or "PROGRAM: cannot write 'PATH': why") on standard error.
-void save_screenshot(const std::string& folder, const char* program, std::uint64_t frame, const FrameBuffer& screen,
+enum class ScreenshotKind { picture, exact_frame };
+
+// PROGRAM-FRAME.png, PROGRAM-FRAME-320x200.png for the exact frame; `copy` 2 and on name the
+// later files of a name already taken: PROGRAM-FRAME-2.png.
+std::string screenshot_name(const std::string& program, std::uint64_t frame, ScreenshotKind kind, int copy = 1);
+
+struct ScreenshotOrder {
+  std::string program;
+  std::uint64_t frame = 0;
+  ScreenshotKind kind = ScreenshotKind::picture;
+  PictureRect size{0, 0, 1280, 960};  // the picture's, screenshot_picture_size of the window's
+};
+
+// Copies the frame and palette for the writer thread (started at the first press) and returns.
+// The writer prints "PROGRAM: saved PATH" or "PROGRAM: cannot ...: why" on standard error; a press
+// that cannot be taken (no memory for the copy, no thread, too many still waiting) says so there at
+// once and is dropped, and the effect goes on.
+void save_screenshot(const ScreenshotOrder& order, const PicturesPlace& place, const FrameBuffer& screen,
                      const PaletteDac& dac);
 
-// Waits for every screenshot still being written; before the process ends.
+// What became of the latest press since the last call, for the window's title: "saved NAME" or
+// "cannot save NAME". False when there is nothing new, or the writer is telling it right now (it
+// is there at the next call): never waits.
+bool take_screenshot_news(std::string& news);
+
+// Lets the writer finish every press it holds and waits for it; before the process ends.
 void finish_screenshots();

@@ -1,15 +1,22 @@
 #include "picture/screenshot_file.h"
 
 #include "picture/png_file.h"
+#include "picture/sized_picture.h"
 
+#include <png.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -24,93 +31,299 @@ struct Home {
     dir = mkdtemp(name.data());
   }
   ~Home() { fs::remove_all(dir); }
-};
-
-TEST(ScreenshotFile, PicturesFolderFollowsTheUsersSettingsThenPicturesThenHere) {
-  struct Case {
-    const char* what;
-    const char* pictures_dir;     // XDG_PICTURES_DIR, relative to the home; nullptr: unset
-    const char* user_dirs_line;   // in ~/.config/user-dirs.dirs; nullptr: no such file
-    bool has_pictures;            // ~/Pictures exists
-    bool has_shots;               // ~/Shots exists
-    const char* expected;         // relative to the home; "." for the current folder
-  };
-  const Case cases[] = {
-      {"variable naming a folder", "Shots", nullptr, true, true, "Shots"},
-      {"variable naming nothing", "Missing", nullptr, true, false, "Pictures"},
-      {"empty variable", "", nullptr, false, false, "."},
-      {"user-dirs with $HOME", nullptr, "XDG_PICTURES_DIR=\"$HOME/Shots\"", true, true, "Shots"},
-      {"user-dirs naming nothing", nullptr, "XDG_PICTURES_DIR=\"$HOME/Missing\"", true, false, "Pictures"},
-      {"user-dirs relative path", nullptr, "XDG_PICTURES_DIR=\"Shots\"", true, true, "Pictures"},
-      {"user-dirs commented out", nullptr, "# XDG_PICTURES_DIR=\"$HOME/Shots\"", true, true, "Pictures"},
-      {"only ~/Pictures", nullptr, nullptr, true, false, "Pictures"},
-      {"nothing at all", nullptr, nullptr, false, false, "."},
-  };
-  for (const Case& c : cases) {
-    Home home;
-    if (c.has_pictures) fs::create_directory(home.dir / "Pictures");
-    if (c.has_shots) fs::create_directory(home.dir / "Shots");
-    if (c.user_dirs_line != nullptr) {
-      fs::create_directory(home.dir / ".config");
-      std::ofstream(home.dir / ".config" / "user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
-                                                             << c.user_dirs_line << "\n";
-    }
-    std::map<std::string, std::string> variables{{"HOME", home.dir.string()}};
-    if (c.pictures_dir != nullptr)
-      variables["XDG_PICTURES_DIR"] = *c.pictures_dir ? (home.dir / c.pictures_dir).string() : "";
-    const std::string folder = pictures_folder([&](const char* name) -> const char* {
+  PicturesPlace place() const { return pictures_place(lookup({{"HOME", dir.string()}})); }
+  static std::function<const char*(const char*)> lookup(const std::map<std::string, std::string>& variables) {
+    return [variables](const char* name) -> const char* {
       const auto found = variables.find(name);
       return found == variables.end() ? nullptr : found->second.c_str();
-    });
-    const std::string expected = std::string(c.expected) == "." ? "." : (home.dir / c.expected).string();
-    EXPECT_EQ(folder, expected) << c.what;
+    };
+  }
+};
+
+std::string file_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// What the one PNG encoder writes for `write`, as bytes.
+template <typename Write>
+std::string encoded(const fs::path& scratch, Write write) {
+  std::FILE* file = std::fopen(scratch.c_str(), "wb");
+  EXPECT_TRUE(write(file));
+  std::fclose(file);
+  const std::string bytes = file_bytes(scratch);
+  fs::remove(scratch);
+  return bytes;
+}
+
+struct PngHeader {
+  png_uint_32 width = 0, height = 0;
+  int colour_type = -1;
+  bool has_phys = false;
+  png_uint_32 phys_x = 0, phys_y = 0;
+  int phys_unit = -1;
+};
+
+PngHeader read_header(const fs::path& path) {
+  PngHeader header;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return header;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, file);
+    png_read_info(png, info);
+    int depth, interlace, compression, filter;
+    png_get_IHDR(png, info, &header.width, &header.height, &depth, &header.colour_type, &interlace, &compression,
+                 &filter);
+    header.has_phys = png_get_pHYs(png, info, &header.phys_x, &header.phys_y, &header.phys_unit) != 0;
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  return header;
+}
+
+TEST(ScreenshotFile, PicturesFolderFollowsTheUsersSettingsThenPicturesMadeIfMissingThenHome) {
+  struct Case {
+    const char* what;
+    const char* pictures_dir;    // XDG_PICTURES_DIR: relative to the home when it starts with no '/'
+                                 // and "rel:" keeps it relative; nullptr: unset
+    const char* user_dirs_line;  // in the config folder's user-dirs.dirs; nullptr: no such file
+    bool config_elsewhere;       // XDG_CONFIG_HOME names <home>/cfg instead of ~/.config
+    const char* pictures_file;   // "file": ~/Pictures is a plain file, so it cannot be made
+    bool has_pictures, has_shots;
+    const char* expected;  // relative to the home; "" for the home itself
+  };
+  const Case cases[] = {
+      {"variable naming a folder", "Shots", nullptr, false, nullptr, true, true, "Shots"},
+      {"variable naming nothing", "Missing", nullptr, false, nullptr, true, false, "Pictures"},
+      {"variable relative: never the current folder", "rel:Shots", nullptr, false, nullptr, true, true, "Pictures"},
+      {"empty variable, no Pictures: made", "", nullptr, false, nullptr, false, false, "Pictures"},
+      {"user-dirs with $HOME", nullptr, "XDG_PICTURES_DIR=\"$HOME/Shots\"", false, nullptr, true, true, "Shots"},
+      {"user-dirs in XDG_CONFIG_HOME", nullptr, "XDG_PICTURES_DIR=\"$HOME/Shots\"", true, nullptr, false, true, "Shots"},
+      {"user-dirs naming nothing", nullptr, "XDG_PICTURES_DIR=\"$HOME/Missing\"", false, nullptr, true, false,
+       "Pictures"},
+      {"user-dirs relative path", nullptr, "XDG_PICTURES_DIR=\"Shots\"", false, nullptr, true, true, "Pictures"},
+      {"user-dirs commented out", nullptr, "# XDG_PICTURES_DIR=\"$HOME/Shots\"", false, nullptr, true, true, "Pictures"},
+      {"variable before user-dirs", "Shots", "XDG_PICTURES_DIR=\"$HOME/Pictures\"", false, nullptr, true, true, "Shots"},
+      {"only ~/Pictures", nullptr, nullptr, false, nullptr, true, false, "Pictures"},
+      {"nothing at all: ~/Pictures made", nullptr, nullptr, false, nullptr, false, false, "Pictures"},
+      {"~/Pictures cannot be made: the home", nullptr, nullptr, false, "file", false, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Home home;
+    if (c.has_pictures) fs::create_directory(home.dir / "Pictures");
+    if (c.pictures_file != nullptr) std::ofstream(home.dir / "Pictures") << "not a folder\n";
+    if (c.has_shots) fs::create_directory(home.dir / "Shots");
+    const fs::path config = home.dir / (c.config_elsewhere ? "cfg" : ".config");
+    if (c.user_dirs_line != nullptr) {
+      fs::create_directory(config);
+      std::ofstream(config / "user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n" << c.user_dirs_line << "\n";
+    }
+    std::map<std::string, std::string> variables{{"HOME", home.dir.string()}};
+    if (c.config_elsewhere) variables["XDG_CONFIG_HOME"] = config.string();
+    if (c.pictures_dir != nullptr) {
+      const std::string given = c.pictures_dir;
+      variables["XDG_PICTURES_DIR"] = given.empty()                 ? ""
+                                      : given.rfind("rel:", 0) == 0 ? given.substr(4)
+                                                                    : (home.dir / given).string();
+    }
+    std::string error;
+    const std::string folder = pictures_folder(pictures_place(Home::lookup(variables)), error);
+    const std::string expected = *c.expected ? (home.dir / c.expected).string() : home.dir.string();
+    EXPECT_EQ(folder, expected);
+    EXPECT_TRUE(fs::is_directory(folder));
   }
 }
 
-TEST(ScreenshotFile, NameIsProgramDashFrame) {
-  EXPECT_EQ(screenshot_name("bumpsoft", 0), "bumpsoft-0.png");
-  EXPECT_EQ(screenshot_name("bumpxy", 18446744073709551615u), "bumpxy-18446744073709551615.png");
+TEST(ScreenshotFile, WithoutAnAbsoluteHomeThereIsNoFolderAndTheReasonSaysSo) {
+  for (const char* home : {static_cast<const char*>(nullptr), "", "relative/home"}) {
+    SCOPED_TRACE(home == nullptr ? "unset" : home);
+    std::map<std::string, std::string> variables;
+    if (home != nullptr) variables["HOME"] = home;
+    std::string error;
+    EXPECT_EQ(pictures_folder(pictures_place(Home::lookup(variables)), error), "");
+    EXPECT_EQ(error, "no pictures folder and no home (HOME is unset or not an absolute path)");
+  }
 }
 
-TEST(ScreenshotFile, SavesTheFrameAndPaletteAsTheyWereWhenThePressCame) {
-  Home home;
+TEST(ScreenshotFile, NamesSayProgramFrameAndKindAndNumberLaterCopies) {
+  const struct {
+    const char* program;
+    std::uint64_t frame;
+    ScreenshotKind kind;
+    int copy;
+    const char* name;
+  } cases[] = {
+      {"bumpsoft", 0, ScreenshotKind::picture, 1, "bumpsoft-0.png"},
+      {"bumpxy", 18446744073709551615u, ScreenshotKind::picture, 1, "bumpxy-18446744073709551615.png"},
+      {"bumpdiag", 7, ScreenshotKind::exact_frame, 1, "bumpdiag-7-320x200.png"},
+      {"bumpxy", 7, ScreenshotKind::picture, 2, "bumpxy-7-2.png"},
+      {"bumpxy", 7, ScreenshotKind::exact_frame, 12, "bumpxy-7-320x200-12.png"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(screenshot_name(c.program, c.frame, c.kind, c.copy), c.name);
+}
+
+// A frame with no symmetry and a palette of 6-bit values, as the DAC holds them.
+struct Frame {
   FrameBuffer screen;
-  for (int i = 0; i < kScreenPixels; ++i) screen[i] = static_cast<std::uint8_t>(i % 251);
   PaletteDac dac;
-  for (int i = 0; i < 256 * 3; ++i) dac.components[i] = static_cast<std::uint8_t>(i % 64);
-  // What the frame and palette give through the one PNG encoder, before the save.
-  const ImagePalette palette = widen_palette(dac.components);
-  const fs::path reference = home.dir / ".reference";
-  std::FILE* file = std::fopen(reference.c_str(), "wb");
-  ASSERT_TRUE(write_indexed_png(file, screen, palette));
-  std::fclose(file);
-  std::ifstream reference_in(reference, std::ios::binary);
-  const std::string expected{std::istreambuf_iterator<char>(reference_in), std::istreambuf_iterator<char>()};
-  fs::remove(reference);
-  save_screenshot(home.dir.string(), "bumptest", 42, screen, dac);
-  std::memset(screen, 0, sizeof screen);  // the next frame is drawn while the file is written
-  finish_screenshots();
-  const fs::path saved = home.dir / "bumptest-42.png";
-  ASSERT_TRUE(fs::exists(saved));
-  EXPECT_EQ(std::distance(fs::directory_iterator(home.dir), fs::directory_iterator()), 1) << "no temporary left";
-  std::ifstream in(saved, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  EXPECT_TRUE(bytes == expected) << "the frame and palette at the press, through the same encoder";
-  // The same frame again replaces the file whole, and says so.
+  Frame() {
+    for (int i = 0; i < kScreenPixels; ++i) screen[i] = static_cast<std::uint8_t>((i * 7 + i / kScreenWidth) % 251);
+    for (int i = 0; i < 256 * 3; ++i) dac.components[i] = static_cast<std::uint8_t>((i * 5) % 64);
+  }
+};
+
+TEST(ScreenshotFile, SavesThePictureOrTheExactFrameAsTheyWereWhenThePressCame) {
+  Home home;
+  Frame frame;
+  const ImagePalette palette = widen_palette(frame.dac.components);
+  const fs::path scratch = home.dir / ".reference";
+  const std::string exact = encoded(scratch, [&](std::FILE* file) {
+    return write_indexed_png(file, frame.screen, palette, PixelAspect::five_by_six);
+  });
+  ScaledPicture scaled;
+  prepare_scaled_picture(scaled, 1332, 999, palette);
+  const std::string picture = encoded(scratch, [&](std::FILE* file) {
+    return write_rgb_png(file, scale_frame(scaled, frame.screen), 1332, 999);
+  });
   testing::internal::CaptureStderr();
-  save_screenshot(home.dir.string(), "bumptest", 42, screen, dac);
+  save_screenshot({"bumptest", 42, ScreenshotKind::picture, {0, 0, 1332, 999}}, home.place(), frame.screen, frame.dac);
+  save_screenshot({"bumptest", 42, ScreenshotKind::exact_frame}, home.place(), frame.screen, frame.dac);
+  std::memset(frame.screen, 0, sizeof frame.screen);  // the next frame is drawn while the files are written
+  frame.dac.components.fill(0);
   finish_screenshots();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "bumptest: saved " + saved.string() + "\n");
-  EXPECT_EQ(std::distance(fs::directory_iterator(home.dir), fs::directory_iterator()), 1) << "no temporary left";
-  EXPECT_NE(fs::file_size(saved), expected.size()) << "the later, blank frame";
-  // A folder that cannot be written: no file, no temporary, the reason on standard error.
-  const fs::path missing = home.dir / "missing";
+  const fs::path pictures = home.dir / "Pictures";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "bumptest: saved " + (pictures / "bumptest-42.png").string() +
+                                                        "\nbumptest: saved " +
+                                                        (pictures / "bumptest-42-320x200.png").string() + "\n");
+  EXPECT_EQ(names_in(pictures), (std::vector<std::string>{"bumptest-42-320x200.png", "bumptest-42.png"}))
+      << "~/Pictures made, nothing else in it";
+  EXPECT_TRUE(file_bytes(pictures / "bumptest-42.png") == picture) << "the 4:3 picture at the size asked";
+  EXPECT_TRUE(file_bytes(pictures / "bumptest-42-320x200.png") == exact) << "the exact frame";
+  const PngHeader header = read_header(pictures / "bumptest-42-320x200.png");
+  EXPECT_EQ(header.colour_type, PNG_COLOR_TYPE_PALETTE);
+  EXPECT_TRUE(header.has_phys && header.phys_x == 6 && header.phys_y == 5 && header.phys_unit == PNG_RESOLUTION_UNKNOWN)
+      << "pixels 5 wide to 6 tall";
+  const PngHeader scaled_header = read_header(pictures / "bumptest-42.png");
+  EXPECT_TRUE(scaled_header.width == 1332 && scaled_header.height == 999 && !scaled_header.has_phys);
+  std::string news;
+  EXPECT_TRUE(take_screenshot_news(news));
+  EXPECT_EQ(news, "saved bumptest-42-320x200.png") << "the latest press";
+  EXPECT_FALSE(take_screenshot_news(news)) << "told once";
+}
+
+TEST(ScreenshotFile, AnOlderFileIsNeverReplacedTheNextNumberIsTaken) {
+  Home home;
+  Frame frame;
+  fs::create_directory(home.dir / "Pictures");
+  std::ofstream(home.dir / "Pictures" / "bumptest-5.png") << "an older picture\n";
   testing::internal::CaptureStderr();
-  save_screenshot(missing.string(), "bumptest", 43, screen, dac);
+  for (int press = 0; press < 2; ++press)
+    save_screenshot({"bumptest", 5, ScreenshotKind::picture}, home.place(), frame.screen, frame.dac);
   finish_screenshots();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "bumptest: cannot write '" + (missing / "bumptest-43.png").string() + "': No such file or directory\n");
-  EXPECT_FALSE(fs::exists(missing));
+  const fs::path pictures = home.dir / "Pictures";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "bumptest: saved " + (pictures / "bumptest-5-2.png").string() +
+                                                        "\nbumptest: saved " +
+                                                        (pictures / "bumptest-5-3.png").string() + "\n");
+  EXPECT_EQ(file_bytes(pictures / "bumptest-5.png"), "an older picture\n");
+  EXPECT_EQ(names_in(pictures), (std::vector<std::string>{"bumptest-5-2.png", "bumptest-5-3.png", "bumptest-5.png"}));
+  EXPECT_EQ(read_header(pictures / "bumptest-5-3.png").width, 1280u) << "1280x960 unless told";
+}
+
+TEST(ScreenshotFile, APressThatCannotBeSavedSaysSoInOneLineAndLeavesNothing) {
+  Home home;
+  Frame frame;
+  const fs::path home_file = home.dir / "home-is-a-file";
+  std::ofstream(home_file) << "x\n";
+  const struct {
+    const char* what;
+    PicturesPlace place;
+    std::string line;
+  } cases[] = {
+      {"no home", pictures_place(Home::lookup({})),
+       "bumptest: cannot save the screenshot of frame 9: no pictures folder and no home (HOME is unset or not an "
+       "absolute path)\n"},
+      {"home that is no folder", pictures_place(Home::lookup({{"HOME", home_file.string()}})),
+       "bumptest: cannot write '" + (home_file / "bumptest-9.png").string() + "': Not a directory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::internal::CaptureStderr();
+    save_screenshot({"bumptest", 9, ScreenshotKind::picture}, c.place, frame.screen, frame.dac);
+    finish_screenshots();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+    std::string news;
+    EXPECT_TRUE(take_screenshot_news(news));
+    EXPECT_EQ(news, "cannot save bumptest-9.png");
+  }
+  EXPECT_EQ(names_in(home.dir), std::vector<std::string>{"home-is-a-file"});
+}
+
+// Far more presses than the writer keeps up with: each is saved or refused in one line, and the
+// refused ones leave nothing.
+TEST(ScreenshotFile, APressStormIsSavedOrRefusedPressByPress) {
+  Home home;
+  Frame frame;
+  testing::internal::CaptureStderr();
+  constexpr int kPresses = 60;
+  for (int press = 0; press < kPresses; ++press) {
+    save_screenshot({"bumptest", static_cast<std::uint64_t>(press), ScreenshotKind::picture, {0, 0, 640, 480}},
+                    home.place(), frame.screen, frame.dac);
+  }
+  finish_screenshots();
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::regex saved("bumptest: saved .*/Pictures/bumptest-([0-9]+)\\.png");
+  const std::regex refused("bumptest: cannot save the screenshot of frame ([0-9]+): 16 screenshots are still being written");
+  std::set<int> saved_frames, seen;
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    const bool is_saved = std::regex_match(line, match, saved);
+    ASSERT_TRUE(is_saved || std::regex_match(line, match, refused)) << line;
+    const int press = std::stoi(match[1]);
+    EXPECT_TRUE(seen.insert(press).second) << "told twice: " << line;
+    if (is_saved) saved_frames.insert(press);
+  }
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(kPresses)) << err;
+  EXPECT_GE(saved_frames.size(), 16u) << "every press up to the queue's length is kept";
+  std::set<int> files;
+  for (const std::string& name : names_in(home.dir / "Pictures")) files.insert(std::stoi(name.substr(9)));
+  EXPECT_EQ(files, saved_frames);
+}
+
+// In a child process: the address space limited to what is used and a little more, room for a
+// press's copy and none for a thread's stack, then a press; exits 0 when the news says so.
+void press_with_no_room_for_a_thread(const PicturesPlace& place) {
+  Frame frame;
+  std::ifstream status("/proc/self/status");
+  long used_kb = 0;
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmSize:", 0) == 0) used_kb = std::stol(line.substr(7));
+  }
+  const rlim_t limit = static_cast<rlim_t>(used_kb + 2048) * 1024;
+  const rlimit tight{limit, limit};
+  setrlimit(RLIMIT_AS, &tight);
+  save_screenshot({"bumptest", 3, ScreenshotKind::picture}, place, frame.screen, frame.dac);
+  std::string news;
+  std::exit(take_screenshot_news(news) && news == "cannot save bumptest-3.png" ? 0 : 1);
+}
+
+// The writer's thread cannot start: the press says so in one line and the program goes on (a
+// thread is tried again at the next press).
+TEST(ScreenshotFileDeathTest, NoThreadForTheWriterIsOneLineNotAnAbort) {
+  Home home;
+  EXPECT_EXIT(press_with_no_room_for_a_thread(home.place()), testing::ExitedWithCode(0),
+              "^bumptest: cannot save the screenshot of frame 3: no thread to write it on \\(Resource temporarily "
+              "unavailable\\)\n$");
 }
 
 }  // namespace

@@ -9,19 +9,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <thread>
 
 #include "core/display_port.h"
 #include "host/sdl/first_frame_report.h"
 #include "host/sdl/foreign_window.h"
 #include "host/sdl/presenter.h"
+#include "host/sdl/screenshot_key.h"
 #include "host/sdl/window_events.h"
 #include "host/sdl/window_open.h"
 #include "host/system/quit_signals.h"
 #include "picture/frame_pace.h"
 #include "picture/palette_dac.h"
-#include "picture/screenshot_file.h"
 
 namespace {
 
@@ -30,8 +29,7 @@ PaletteDac dac;
 Presenter presenter;
 WindowInput input;
 FramePace pace;
-const char* shown_program = "";
-std::string pictures;  // where the screenshot key saves, found once so a press reads no files
+ScreenshotKey screenshot_key;
 std::uint64_t frame_on_screen = 0;  // counted from 0 as bumpshot counts, for the screenshot key
 
 SDL_Window* window = nullptr;
@@ -45,7 +43,9 @@ bool report_first_frame_pending = false;
 // as Esc does instead of killing it.
 const bool quit_signals_caught = (catch_quit_signals(), true);
 
-void save_frame_on_screen() { save_screenshot(pictures, shown_program, frame_on_screen, screen, dac); }
+void save_frame_on_screen(bool exact_frame) {
+  press_screenshot_key(screenshot_key, window, exact_frame, frame_on_screen, screen, dac);
+}
 
 }  // namespace
 
@@ -58,8 +58,7 @@ void set_graphics_mode(const char* program_name) {
   reset_dac(dac);
   reset_presenter_colours(presenter);
   input.keyboard_port = 0;
-  shown_program = program_name;
-  pictures = pictures_folder(std::getenv);
+  open_screenshot_key(screenshot_key, program_name);
   frame_on_screen = 0;
   window_shown = window_is_foreign;  // the screensaver shows its window itself
   report_first_frame_pending = first_frame_report_asked();
@@ -88,6 +87,7 @@ void present_frame() {
     report_first_frame();
   }
   take_events(window, input, save_frame_on_screen);
+  show_screenshot_news(screenshot_key, window, window_is_foreign, HostClock::now());
   ++frame_on_screen;
 }
 

@@ -19,7 +19,7 @@ bool is_full_screen_toggle(const SDL_KeyboardEvent& key) {
 
 }  // namespace
 
-void take_events(SDL_Window* window, WindowInput& input, void (*screenshot_key)()) {
+void take_events(SDL_Window* window, WindowInput& input, void (*screenshot_key)(bool exact_frame)) {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     if (event.type == SDL_QUIT) input.closed = true;
@@ -28,7 +28,9 @@ void take_events(SDL_Window* window, WindowInput& input, void (*screenshot_key)(
     if (pressed && is_full_screen_toggle(event.key)) toggle_full_screen(window);
     const SDL_Scancode code = event.key.keysym.scancode;
     const bool screenshot = code == SDL_SCANCODE_F12 || code == SDL_SCANCODE_PRINTSCREEN;
-    if (pressed && screenshot && !event.key.repeat) screenshot_key();  // the port still sees the key below
+    if (pressed && screenshot && !event.key.repeat) {
+      screenshot_key((event.key.keysym.mod & KMOD_SHIFT) != 0);  // the port still sees the key below
+    }
     const std::uint8_t byte = port_byte(code, pressed);
     if (byte != 0) input.keyboard_port = byte;
   }

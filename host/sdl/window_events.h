@@ -1,6 +1,7 @@
 // What the desktop window's events do, taken once a frame after the present: closing the window
 // asks the effect to quit, F11 and Alt+Enter toggle full screen, F12 and Print Screen call the
-// screenshot key, and every key goes on to the keyboard data port as the effects read it.
+// screenshot key (with Shift, for the exact frame), and every key goes on to the keyboard data
+// port as the effects read it.
 // sdl_host.cpp takes them at every present_frame.
 #pragma once
 
@@ -14,5 +15,6 @@ struct WindowInput {
 };
 
 // Every event that arrived since the last call, in order, so the port ends on the latest key.
-// `screenshot_key` runs at each press of F12 or Print Screen (not its repeats).
-void take_events(SDL_Window* window, WindowInput& input, void (*screenshot_key)());
+// `screenshot_key` runs at each press of F12 or Print Screen (not its repeats), told whether
+// Shift was held.
+void take_events(SDL_Window* window, WindowInput& input, void (*screenshot_key)(bool exact_frame));

@@ -1,4 +1,4 @@
-// A file that appears whole or not at all. Where the file system allows it, bumpshot writes into
+// A file that appears whole or not at all. Where the file system allows it, the writer writes into
 // an unnamed file in the target's folder (nothing to clean up after any death, SIGKILL included)
 // and names it only once it is complete; elsewhere into a hidden temporary beside the target that
 // every failure and every catchable fatal signal removes. One implementation per platform.
@@ -29,6 +29,11 @@ bool free_space(const OutputFile& output, std::uint64_t& bytes);
 // Flushes, fsyncs and closes the file, then gives it the target's name. On failure nothing is
 // left, the target is as it was, and `error` says why.
 bool commit_output(OutputFile& output, std::string& error);
+
+// Like commit_output, but never replaces a file: where the target's name is taken, returns false
+// with `taken` set and the output still open, so that the caller can set another target in the
+// same folder and call again. An unnamed file never has a name of its own on the way.
+bool commit_output_new(OutputFile& output, bool& taken, std::string& error);
 
 // Closes and removes the file; the target is left as it was.
 void discard_output(OutputFile& output);

@@ -1,6 +1,6 @@
-// The requests to end a process that come from outside its window (on POSIX, SIGINT and SIGTERM):
-// caught, so that the desktop host ends the effect at its next frame, as Esc does, instead of the
-// process dying mid-frame. One implementation per platform: posix/, and windows/ (the console's
+// The requests to end a process that come from outside its window (on POSIX, SIGINT, SIGTERM and
+// SIGHUP): caught, so that the desktop host ends the effect at its next frame, as Esc does,
+// instead of the process dying mid-frame or mid-file. One implementation per platform: posix/, and windows/ (the console's
 // Ctrl-C, Ctrl-Break and close, through a console control handler).
 #pragma once
 

@@ -4,9 +4,10 @@
 Real key presses go in through xdotool, real screenshots come out through ImageMagick's import,
 and the pictures are compared with the frames bumpshot draws off-screen. Checks the title and the
 4:3 picture, the colours, the keys that must not stop the program, Esc, the close request,
-SIGTERM and SIGINT (caught from the start, an inherited ignored one left ignored), the failures at
-start, displays of other depths, a 500 MB address-space limit, and that the program sleeps between
-frames.
+SIGTERM, SIGINT and SIGHUP (caught from the start, an inherited ignored one left ignored), the
+screenshot keys (the files, the title; with bumpxy also a storm of presses under a memory limit and
+signals while a file is written), the failures at start, displays of other depths, a 500 MB
+address-space limit, and that the program sleeps between frames.
 
 usage: window_test.py PROGRAM-BINARY BUMPSHOT-BINARY
 Exit code 0 passed, 1 failed, 77 skipped (no X server can be started here).
@@ -24,8 +25,8 @@ import time
 
 sys.dont_write_bytecode = True  # the import below would leave a cache in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from x_window_harness import (ORDINARY_KEYS, SKIP, Failure, Harness, XServer,  # noqa: E402
-                              bound_the_run, check, run_cases, tools_installed, wait_for)
+from x_window_harness import (ORDINARY_KEYS, SCREEN_H, SCREEN_W, SKIP, Failure, Harness,  # noqa: E402
+                              XServer, bound_the_run, check, run_cases, tools_installed, wait_for)
 
 # Displays whose pixels are not four 8-bit channels (16 bits as many VNC sessions are, 10-bit
 # channels, an 8-bit palette), how far each 8-bit channel of their screenshots may be from
@@ -33,6 +34,50 @@ from x_window_harness import (ORDINARY_KEYS, SKIP, Failure, Harness, XServer,  #
 # window has a colormap of its own, which a screenshot of the root would not apply.
 OTHER_DEPTHS = [("1600x1200x16", 8, False), ("1600x1200x30", 2, False), ("1600x1200x8", 2, True)]
 ADDRESS_SPACE_LIMIT = 500_000 * 1024  # `ulimit -v 500000`
+STORM_ADDRESS_SPACE = 300_000 * 1024  # `ulimit -v 300000`, where a thread per press once ran out
+STORM_PRESSES = 60
+PNG_RGB, PNG_INDEXED = 2, 3  # IHDR colour types
+
+
+def png_facts(path):
+    """Size, colour type and pHYs (x, y, unit; None when absent) of a PNG, read from its chunks,
+    and whether the file is whole: chunks up to IEND and nothing after."""
+    with open(path, "rb") as image:
+        data = image.read()
+    facts = {"size": None, "colour": None, "pHYs": None, "complete": False}
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        return facts
+    position = 8
+    while position + 12 <= len(data):
+        length = int.from_bytes(data[position:position + 4], "big")
+        kind, body = data[position + 4:position + 8], data[position + 8:position + 8 + length]
+        position += 12 + length
+        if kind == b"IHDR":
+            facts["size"] = (int.from_bytes(body[0:4], "big"), int.from_bytes(body[4:8], "big"))
+            facts["colour"] = body[9]
+        elif kind == b"pHYs":
+            facts["pHYs"] = (int.from_bytes(body[0:4], "big"), int.from_bytes(body[4:8], "big"), body[8])
+        elif kind == b"IEND":
+            facts["complete"] = position == len(data)
+            break
+    return facts
+
+
+def open_files_in(pid, folder):
+    """What the files process `pid` has open in `folder` point at, as /proc shows them: an unnamed
+    file reads as FOLDER/#INODE (deleted)."""
+    found = []
+    try:
+        for descriptor in os.listdir(f"/proc/{pid}/fd"):
+            try:
+                target = os.readlink(f"/proc/{pid}/fd/{descriptor}")
+            except OSError:
+                continue
+            if target.startswith(folder + "/"):
+                found.append(target)
+    except OSError:
+        pass
+    return found
 
 
 class WindowHarness(Harness):
@@ -84,37 +129,126 @@ class WindowHarness(Harness):
         check(code == 0, f"close request: exit code {code}, expected 0")
         check(out == b"" and err == b"", f"close request: output {out!r} {err!r}")
 
+    def screenshot_home(self):
+        """A home with no pictures folder, configured or there, and a current folder of its own;
+        returns the home's Pictures (not made yet), the current folder and the environment."""
+        home = tempfile.mkdtemp(dir=self.scratch, prefix="home-")
+        here = tempfile.mkdtemp(dir=self.scratch, prefix="here-")
+        env = self.environment(HOME=home, XDG_PICTURES_DIR=None, XDG_CONFIG_HOME=None)
+        return os.path.join(home, "Pictures"), here, env
+
+    @staticmethod
+    def saved_pictures(pictures):
+        return sorted(os.listdir(pictures)) if os.path.isdir(pictures) else []
+
+    def press_and_wait(self, key, pictures, window):
+        """Presses `key` and returns the one new file's name once the title names it."""
+        before = self.saved_pictures(pictures)
+        self.xdotool("key", key)
+        new = wait_for(lambda: [n for n in self.saved_pictures(pictures) if n not in before], 5)
+        check(len(new) == 1, f"{key}: expected one new file in {pictures} within 5 s, found {new}")
+        title = f"{self.name}: saved {new[0]}"
+        check(wait_for(lambda: self.xdotool("getwindowname", window) == title, 2),
+              f"{key}: the title is {self.xdotool('getwindowname', window)!r}, expected {title!r}")
+        return new[0]
+
+    def rgb_pixels(self, path):
+        result = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], check=True, timeout=60, capture_output=True)
+        return result.stdout
+
+    def check_saved_as_bumpshot_draws(self, path, frame, size=None):
+        """The file's pixels equal bumpshot's of that frame: the picture at `size`, else the exact frame."""
+        drawn = os.path.join(self.scratch, "drawn.png")
+        sizing = ["--size", f"{size[0]}x{size[1]}"] if size else []
+        subprocess.run([self.bumpshot, *sizing, self.name, str(frame), drawn], check=True, timeout=60)
+        check(self.rgb_pixels(path) == self.rgb_pixels(drawn),
+              f"{os.path.basename(path)} differs from bumpshot {' '.join(sizing)} {self.name} {frame}")
+
     def screenshot_keys(self):
-        """F12 and Print Screen save the frame on screen; bumpshot draws the same bytes."""
-        pictures = os.path.join(self.scratch, "pictures")
-        os.makedirs(pictures, exist_ok=True)
-        child = self.start(self.environment(XDG_PICTURES_DIR=pictures))
+        """F12 saves the 4:3 picture at the window's picture size (1280x960 at the least), Shift+F12
+        the exact frame with its 5:6 pixels stated, Print Screen as F12; into ~/Pictures, made when
+        missing, never the current folder; the title names each file."""
+        pictures, here, env = self.screenshot_home()
+        child = self.start(env, cwd=here)
         window = self.wait_for_window(child)
-        self.focus(window)
-        saved = []
-        # A picture being written has a hidden name until it is complete.
-        finished = lambda: sorted(name for name in os.listdir(pictures) if not name.startswith("."))
-        for key in ("F12", "Print"):
-            self.xdotool("key", key)
-            check(wait_for(lambda: len(finished()) == len(saved) + 1, 5),
-                  f"{key}: no new picture in the pictures folder within 5 s: {os.listdir(pictures)}")
-            saved = finished()
+        presses = []  # (key, window size, expected file size or None for the exact frame)
+        for key, size, expected in (("F12", (1400, 1100), (1400, 1050)), ("shift+F12", (1400, 1100), None),
+                                    ("Print", (800, 600), (1280, 960))):
+            self.xdotool("windowsize", "--sync", window, str(size[0]), str(size[1]))
+            check(wait_for(lambda: self.geometry(window)[2:] == size, 5), f"the window did not resize to {size}")
+            time.sleep(0.1)  # a frame at the new size
+            self.focus(window)
+            presses.append((key, self.press_and_wait(key, pictures, window), expected))
         check(child.poll() is None, f"{self.name} stopped after the screenshot keys")
         self.xdotool("keydown", "Escape")
-        code, out, err = self.finish(child, 2)
+        code, out, err = self.finish(child, 5)
         self.xdotool("keyup", "Escape")
         check(code == 0, f"Esc after screenshots: exit code {code}, expected 0")
-        names = [name for name in saved if re.fullmatch(re.escape(self.name) + r"-\d+\.png", name)]
-        check(len(names) == 2, f"expected two pictures named {self.name}-FRAME.png, found {saved}")
-        expected_err = "".join(f"{self.name}: saved {os.path.join(pictures, name)}\n"
-                               for name in sorted(names, key=lambda n: int(n[len(self.name) + 1:-4])))
+        check(os.listdir(here) == [], f"the current folder got {os.listdir(here)}")
+        expected_err = "".join(f"{self.name}: saved {os.path.join(pictures, name)}\n" for _, name, _ in presses)
         check(err.decode() == expected_err, f"standard error {err!r}, expected {expected_err!r}")
+        for key, name, size in presses:
+            pattern = re.escape(self.name) + (r"-(\d+)\.png" if size else r"-(\d+)-320x200\.png")
+            match = re.fullmatch(pattern, name)
+            check(match, f"{key}: file {name}, expected {pattern}")
+            path = os.path.join(pictures, name)
+            facts = png_facts(path)
+            if size:
+                check(facts["size"] == size and facts["colour"] == PNG_RGB,
+                      f"{key}: {name} is {facts}, expected 8-bit RGB of {size}")
+            else:
+                check(facts["size"] == (SCREEN_W, SCREEN_H) and facts["colour"] == PNG_INDEXED,
+                      f"{key}: {name} is {facts}, expected the indexed 320x200 frame")
+                check(facts["pHYs"] == (6, 5, 0), f"{key}: pHYs {facts['pHYs']}, expected pixels 5 wide to 6 tall")
+            self.check_saved_as_bumpshot_draws(path, int(match.group(1)), size)
+
+    def screenshot_storm_limited(self):
+        """60 presses 50 ms apart under `ulimit -v 300000`: each is saved or refused in one line,
+        the effect goes on, and the title goes back to the program's name."""
+        pictures, here, env = self.screenshot_home()
+        limit = (STORM_ADDRESS_SPACE, STORM_ADDRESS_SPACE)
+        child = self.start(env, cwd=here, preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, limit))
+        window = self.wait_for_window(child)
+        self.focus(window)
+        self.xdotool("key", "--delay", "50", *["F12"] * STORM_PRESSES, seconds=30)
+        check(child.poll() is None, f"{self.name} stopped during the presses (exit {child.returncode})")
+        check(wait_for(lambda: self.xdotool("getwindowname", window) == self.name, 15),
+              f"the title stays {self.xdotool('getwindowname', window)!r}")
+        self.xdotool("keydown", "Escape")
+        code, out, err = self.finish(child, 15)
+        self.xdotool("keyup", "Escape")
+        check(code == 0, f"Esc after {STORM_PRESSES} presses: exit code {code}, expected 0; {err[-300:]!r}")
+        lines = err.decode().splitlines()
+        saved = [line for line in lines if line.startswith(f"{self.name}: saved {pictures}/")]
+        refused = [line for line in lines if re.fullmatch(re.escape(self.name) + r": cannot save the screenshot of "
+                                                          r"frame \d+: .*", line)]
+        check(len(saved) + len(refused) == len(lines) == STORM_PRESSES,
+              f"{len(lines)} lines for {STORM_PRESSES} presses: {len(saved)} saved, {len(refused)} refused: {lines[:3]}")
+        check(len(self.saved_pictures(pictures)) == len(saved), f"{len(saved)} saved, files {self.saved_pictures(pictures)}")
+        print(f"{self.name}: {len(saved)} of {STORM_PRESSES} presses saved under ulimit -v")
+
+    def screenshot_signalled(self, number):
+        """A signal while a screenshot is being written: it is written under no name, so SIGKILL
+        leaves nothing of it, and SIGHUP ends the effect at the next frame with every file whole."""
+        pictures, here, env = self.screenshot_home()
+        child = self.start(env, cwd=here)
+        window = self.wait_for_window(child)
+        self.focus(window)
+        self.xdotool("key", "F12", "F12", "F12")
+        writing = wait_for(lambda: open_files_in(child.pid, pictures), 5, step=0.001)
+        check(writing, "no screenshot was seen being written")
+        child.send_signal(number)
+        code, out, err = self.finish(child, 5)
+        check(all(" (deleted)" in target for target in writing), f"a screenshot is written under a name: {writing}")
+        names = self.saved_pictures(pictures)
+        check(not any(name.startswith(".") for name in names), f"{signal.Signals(number).name} left {names}")
         for name in names:
-            frame = name[len(self.name) + 1:-4]
-            drawn = os.path.join(self.scratch, "drawn.png")
-            subprocess.run([self.bumpshot, self.name, frame, drawn], check=True, timeout=60)
-            with open(drawn, "rb") as a, open(os.path.join(pictures, name), "rb") as b:
-                check(a.read() == b.read(), f"{name} differs from bumpshot's frame {frame}")
+            check(png_facts(os.path.join(pictures, name))["complete"], f"{name} is not a whole PNG")
+        if number == signal.SIGKILL:
+            return
+        check(code == 0, f"{signal.Signals(number).name} while saving: exit code {code}, expected 0")
+        check(len(names) == 3 and err.decode().count(": saved ") == 3,
+              f"{signal.Signals(number).name} while saving: files {names}, standard error {err!r}")
 
     def signalled(self, number):
         child = self.start()
@@ -146,19 +280,20 @@ class WindowHarness(Harness):
         check(code == 0, f"early SIGTERM: exit code {code}, expected 0")
         check(out == b"" and err == b"", f"early SIGTERM: output {out!r} {err!r}")
 
-    def ignored_signal_stays_ignored(self):
-        """A shell without job control starts background programs with SIGINT ignored; the
-        program keeps it so, and still ends on SIGTERM."""
-        child = self.start(preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_IGN))
+    def ignored_signal_stays_ignored(self, number):
+        """A shell without job control starts background programs with SIGINT ignored, nohup with
+        SIGHUP; the program keeps it so, and still ends on SIGTERM."""
+        name = signal.Signals(number).name
+        child = self.start(preexec_fn=lambda: signal.signal(number, signal.SIG_IGN))
         self.wait_for_window(child)
-        check(not self.caught_signals(child) & (1 << (signal.SIGINT - 1)), "the ignored SIGINT is caught")
-        child.send_signal(signal.SIGINT)
+        check(not self.caught_signals(child) & (1 << (number - 1)), f"the ignored {name} is caught")
+        child.send_signal(number)
         time.sleep(0.3)
-        check(child.poll() is None, f"an ignored SIGINT ended {self.name} (exit {child.returncode})")
+        check(child.poll() is None, f"an ignored {name} ended {self.name} (exit {child.returncode})")
         child.send_signal(signal.SIGTERM)
         code, out, err = self.finish(child, 2)
-        check(code == 0, f"SIGTERM after an ignored SIGINT: exit code {code}, expected 0")
-        check(out == b"" and err == b"", f"SIGTERM after an ignored SIGINT: output {out!r} {err!r}")
+        check(code == 0, f"SIGTERM after an ignored {name}: exit code {code}, expected 0")
+        check(out == b"" and err == b"", f"SIGTERM after an ignored {name}: output {out!r} {err!r}")
 
     def picture_then_esc(self, child, tolerance=0, window_shot=False):
         window = self.wait_for_window(child)
@@ -212,13 +347,22 @@ def main():
              ("no display: one line, exit 1", harness.no_display),
              ("picture, ordinary keys, CPU, Esc", harness.keys_cpu_and_esc),
              ("resized picture, close request", harness.resized_then_closed),
-             ("screenshot keys: exact PNG of the frame on screen", harness.screenshot_keys),
+             ("screenshot keys: 4:3 picture, exact frame, title, ~/Pictures", harness.screenshot_keys),
              ("SIGTERM", lambda: harness.signalled(signal.SIGTERM)),
              ("SIGINT", lambda: harness.signalled(signal.SIGINT)),
+             ("SIGHUP", lambda: harness.signalled(signal.SIGHUP)),
              ("SIGTERM before the window", harness.signalled_at_start),
-             ("inherited ignored SIGINT stays ignored", harness.ignored_signal_stays_ignored),
+             ("inherited ignored SIGINT stays ignored", lambda: harness.ignored_signal_stays_ignored(signal.SIGINT)),
+             ("inherited ignored SIGHUP stays ignored", lambda: harness.ignored_signal_stays_ignored(signal.SIGHUP)),
              ("address space limited to 500 MB", harness.address_space_limited),
              ("displays of depth 16, 30 and 8", harness.other_depths)]
+    # The screenshot writer is the desktop host's own, the same for every program: tried once.
+    if harness.name == "bumpxy":
+        cases += [(f"{STORM_PRESSES} screenshot presses under ulimit -v 300000", harness.screenshot_storm_limited),
+                  ("SIGKILL while a screenshot is written: no part left",
+                   lambda: harness.screenshot_signalled(signal.SIGKILL)),
+                  ("SIGHUP while a screenshot is written: ends with every file whole",
+                   lambda: harness.screenshot_signalled(signal.SIGHUP))]
     return run_cases(harness, cases, server, scratch)
 
 

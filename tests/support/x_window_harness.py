@@ -157,8 +157,8 @@ class Harness:
                 env[key] = value
         return env
 
-    def start(self, env=None, preexec_fn=None):
-        child = subprocess.Popen([self.program_path], env=env or self.environment(),
+    def start(self, env=None, preexec_fn=None, cwd=None):
+        child = subprocess.Popen([self.program_path], env=env or self.environment(), cwd=cwd,
                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                  start_new_session=True, preexec_fn=preexec_fn)
         child.started = time.monotonic()
@@ -189,7 +189,7 @@ class Harness:
     def wait_for_window(self, child):
         def found():
             if child.poll() is not None:
-                raise Failure(f"{self.name} ended before its window appeared: "
+                raise Failure(f"{self.name} ended before its window appeared (exit {child.returncode}): "
                               f"{child.stderr.read().decode(errors='replace').strip()}")
             # Only this child's windows: the window of the case before may still be on its way out.
             listed = self.xdotool("search", "--onlyvisible", "--pid", str(child.pid)) or ""

@@ -109,6 +109,9 @@ int open_unnamed(const std::string& target, int& error_number) {
 #endif
 }
 
+// The name under which an open file, unnamed or not, can be opened again or linked.
+std::string descriptor_path(int descriptor) { return "/proc/self/fd/" + std::to_string(descriptor); }
+
 bool falls_back(int error_number) {
   return error_number == EOPNOTSUPP || error_number == EISDIR || error_number == EINVAL;
 }
@@ -149,7 +152,7 @@ int open_named(const std::string& target, OutputFile& output, int& error_number)
 
 // Gives the unnamed file behind `descriptor` the target's name, replacing what was there.
 bool name_unnamed(int descriptor, const std::string& target, int& error_number) {
-  const std::string handle = "/proc/self/fd/" + std::to_string(descriptor);
+  const std::string handle = descriptor_path(descriptor);
   SignalsHeld held;
   if (linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
   if (errno != EEXIST) {
@@ -184,7 +187,7 @@ bool name_unnamed(int descriptor, const std::string& target, int& error_number) 
 
 std::string reopenable_path(const OutputFile& output) {
   if (!output.temporary.empty()) return output.temporary;
-  return "/proc/self/fd/" + std::to_string(fileno(output.stream));
+  return descriptor_path(fileno(output.stream));
 }
 
 bool open_output(const std::string& target, OutputFile& output, std::string& error) {
@@ -243,6 +246,46 @@ bool commit_output(OutputFile& output, std::string& error) {
       return true;
     }
     error_number = errno;
+  }
+  error = reason(output.target, error_number);
+  discard_output(output);
+  return false;
+}
+
+bool commit_output_new(OutputFile& output, bool& taken, std::string& error) {
+  taken = false;
+  std::FILE* stream = output.stream;
+  int error_number = 0;
+  bool named = false;
+  if (std::fflush(stream) != 0 || std::ferror(stream) != 0 || fsync(fileno(stream)) != 0) {
+    error_number = errno;
+  } else if (output.temporary.empty()) {
+    named = linkat(AT_FDCWD, descriptor_path(fileno(stream)).c_str(), AT_FDCWD, output.target.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    error_number = named ? 0 : errno;
+  } else {
+    SignalsHeld held;
+    if (renameat2(AT_FDCWD, output.temporary.c_str(), AT_FDCWD, output.target.c_str(), RENAME_NOREPLACE) == 0) {
+      named = true;
+    } else if (errno != EINVAL) {
+      error_number = errno;
+    } else if (access(output.target.c_str(), F_OK) == 0) {  // no refusing rename here: look first
+      error_number = EEXIST;
+    } else if (std::rename(output.temporary.c_str(), output.target.c_str()) == 0) {
+      named = true;
+    } else {
+      error_number = errno;
+    }
+    if (named) forget_temporary();
+  }
+  if (named) {
+    output.temporary.clear();
+    output.stream = nullptr;
+    std::fclose(stream);  // already on disk: fsync has answered for the data
+    return true;
+  }
+  if (error_number == EEXIST) {
+    taken = true;
+    return false;
   }
   error = reason(output.target, error_number);
   discard_output(output);

@@ -18,7 +18,8 @@ void catch_quit_signals() {
   action.sa_handler = request_quit;
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
-  for (const int number : {SIGINT, SIGTERM}) {
+  // SIGHUP is a closing terminal's: the effect ends at its next frame, whatever it was writing done.
+  for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
     // A signal the parent ignores stays ignored: a shell without job control starts background
     // programs with SIGINT ignored, so that the terminal's Ctrl+C does not reach them.
     struct sigaction inherited {};
