@@ -173,8 +173,10 @@ std::string pictures_folder(const PicturesPlace& place, std::string& error) {
 }
 
 std::string screenshot_name(const std::string& program, std::uint64_t frame, ScreenshotKind kind, int copy) {
-  return program + "-" + std::to_string(frame) + (kind == ScreenshotKind::exact_frame ? "-320x200" : "") +
-         (copy > 1 ? "-" + std::to_string(copy) : "") + ".png";
+  std::string name = program + '-' + std::to_string(frame);
+  if (kind == ScreenshotKind::exact_frame) name += "-320x200";
+  if (copy > 1) name += '-' + std::to_string(copy);
+  return name + ".png";
 }
 
 void save_screenshot(const ScreenshotOrder& order, const PicturesPlace& place, const FrameBuffer& screen,

@@ -6,6 +6,8 @@
 #include <png.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -14,10 +16,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -281,29 +285,28 @@ TEST(ScreenshotFile, APressStormIsSavedOrRefusedPressByPress) {
   }
   finish_screenshots();
   const std::string err = testing::internal::GetCapturedStderr();
-  const std::regex saved("bumptest: saved .*/Pictures/bumptest-([0-9]+)\\.png");
-  const std::regex refused("bumptest: cannot save the screenshot of frame ([0-9]+): 16 screenshots are still being written");
-  std::set<int> saved_frames, seen;
-  std::istringstream lines(err);
-  for (std::string line; std::getline(lines, line);) {
-    std::smatch match;
-    const bool is_saved = std::regex_match(line, match, saved);
-    ASSERT_TRUE(is_saved || std::regex_match(line, match, refused)) << line;
-    const int press = std::stoi(match[1]);
-    EXPECT_TRUE(seen.insert(press).second) << "told twice: " << line;
-    if (is_saved) saved_frames.insert(press);
+  std::multiset<std::string> lines;
+  std::istringstream err_lines(err);
+  for (std::string line; std::getline(err_lines, line);) lines.insert(line);
+  EXPECT_EQ(lines.size(), static_cast<std::size_t>(kPresses)) << err;
+  const fs::path pictures = home.dir / "Pictures";
+  std::set<int> saved_frames;
+  for (int press = 0; press < kPresses; ++press) {
+    const std::string saved = "bumptest: saved " + (pictures / ("bumptest-" + std::to_string(press) + ".png")).string();
+    const std::string refused = "bumptest: cannot save the screenshot of frame " + std::to_string(press) +
+                                ": 16 screenshots are still being written";
+    EXPECT_EQ(lines.count(saved) + lines.count(refused), 1u) << "press " << press << " told once: " << err;
+    if (lines.count(saved) == 1) saved_frames.insert(press);
   }
-  EXPECT_EQ(seen.size(), static_cast<std::size_t>(kPresses)) << err;
   EXPECT_GE(saved_frames.size(), 16u) << "every press up to the queue's length is kept";
   std::set<int> files;
-  for (const std::string& name : names_in(home.dir / "Pictures")) files.insert(std::stoi(name.substr(9)));
+  for (const std::string& name : names_in(pictures)) files.insert(std::stoi(name.substr(9)));
   EXPECT_EQ(files, saved_frames);
 }
 
-// In a child process: the address space limited to what is used and a little more, room for a
-// press's copy and none for a thread's stack, then a press; exits 0 when the news says so.
-void press_with_no_room_for_a_thread(const PicturesPlace& place) {
-  Frame frame;
+// The address space limited to what is used and a little more: room for a press's copy and none
+// for a thread's stack.
+void leave_no_room_for_a_thread() {
   std::ifstream status("/proc/self/status");
   long used_kb = 0;
   for (std::string line; std::getline(status, line);) {
@@ -312,6 +315,32 @@ void press_with_no_room_for_a_thread(const PicturesPlace& place) {
   const rlim_t limit = static_cast<rlim_t>(used_kb + 2048) * 1024;
   const rlimit tight{limit, limit};
   setrlimit(RLIMIT_AS, &tight);
+}
+
+// Whether the limit holds here: an emulator may ignore it, and a sanitizer's allocator dies of it.
+bool limit_stops_threads() {
+#ifdef __SANITIZE_ADDRESS__
+  return false;
+#endif
+  const pid_t child = fork();
+  if (child == 0) {
+    leave_no_room_for_a_thread();
+    std::vector<char> copy(256 * 1024, 1);
+    try {
+      std::thread([] {}).join();
+    } catch (const std::system_error&) {
+      _exit(copy[0] == 1 ? 0 : 1);
+    }
+    _exit(1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void press_with_no_room_for_a_thread(const PicturesPlace& place) {
+  Frame frame;
+  leave_no_room_for_a_thread();
   save_screenshot({"bumptest", 3, ScreenshotKind::picture}, place, frame.screen, frame.dac);
   std::string news;
   std::exit(take_screenshot_news(news) && news == "cannot save bumptest-3.png" ? 0 : 1);
@@ -320,6 +349,7 @@ void press_with_no_room_for_a_thread(const PicturesPlace& place) {
 // The writer's thread cannot start: the press says so in one line and the program goes on (a
 // thread is tried again at the next press).
 TEST(ScreenshotFileDeathTest, NoThreadForTheWriterIsOneLineNotAnAbort) {
+  if (!limit_stops_threads()) GTEST_SKIP() << "an address-space limit does not stop a thread here";
   Home home;
   EXPECT_EXIT(press_with_no_room_for_a_thread(home.place()), testing::ExitedWithCode(0),
               "^bumptest: cannot save the screenshot of frame 3: no thread to write it on \\(Resource temporarily "
