@@ -181,24 +181,24 @@ std::string screenshot_name(const std::string& program, std::uint64_t frame, Scr
 
 void save_screenshot(const ScreenshotOrder& order, const PicturesPlace& place, const FrameBuffer& screen,
                      const PaletteDac& dac) {
-  std::unique_ptr<Shot> shot;
+  bool queue_full = false;
   try {
-    shot = std::make_unique<Shot>(Shot{order, place, {}, widen_palette(dac.components)});
+    auto shot = std::make_unique<Shot>(Shot{order, place, {}, widen_palette(dac.components)});
     std::memcpy(shot->pixels, screen, sizeof screen);
     std::lock_guard<std::mutex> hold(queue_lock);
-    if (waiting.size() >= kMostWaiting) {
-      return report_unsaved(order, std::to_string(kMostWaiting) + " screenshots are still being written");
-    }
-    if (!writer.joinable()) {
+    queue_full = waiting.size() >= kMostWaiting;
+    if (!queue_full && !writer.joinable()) {
       finishing = false;
       writer = std::thread(write_waiting_shots);
     }
-    waiting.push_back(std::move(shot));
+    if (!queue_full) waiting.push_back(std::move(shot));
   } catch (const std::bad_alloc&) {
     return report_unsaved(order, "out of memory");
   } catch (const std::system_error& failure) {  // the thread could not start: tried again at the next press
     return report_unsaved(order, "no thread to write it on (" + failure.code().message() + ")");
   }
+  // Told with the queue let go: standard error may be slow, and the writer must not wait for it.
+  if (queue_full) return report_unsaved(order, std::to_string(kMostWaiting) + " screenshots are still being written");
   shot_waiting.notify_one();
 }
 
