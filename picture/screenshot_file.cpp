@@ -16,6 +16,7 @@
 #include "host/system/atomic_file.h"
 #include "picture/png_file.h"
 #include "picture/sized_picture.h"
+#include "text/escape_text.h"
 
 namespace fs = std::filesystem;
 
@@ -63,8 +64,9 @@ std::mutex news_lock;
 std::string latest_news;
 bool news_pending = false;
 
+// The line names folders the environment gave, so it is escaped to stay one harmless line.
 void report(const ScreenshotOrder& order, const std::string& line, const std::string& news) {
-  std::fprintf(stderr, "%s: %s\n", order.program.c_str(), line.c_str());
+  std::fprintf(stderr, "%s: %s\n", order.program.c_str(), escape_text(line).c_str());
   std::lock_guard<std::mutex> hold(news_lock);
   latest_news = news;
   news_pending = true;

@@ -272,6 +272,22 @@ TEST(ScreenshotFile, APressThatCannotBeSavedSaysSoInOneLineAndLeavesNothing) {
   EXPECT_EQ(names_in(home.dir), std::vector<std::string>{"home-is-a-file"});
 }
 
+// A folder from the environment may hold any byte: the line about it stays one line.
+TEST(ScreenshotFile, TheLineAboutAFileStaysOneLineWhateverItsFolderHolds) {
+  Home home;
+  Frame frame;
+  const fs::path folder = home.dir / "new\nline \x1b[2J";
+  fs::create_directory(folder);
+  testing::internal::CaptureStderr();
+  save_screenshot({"bumptest", 1, ScreenshotKind::exact_frame},
+                  pictures_place(Home::lookup({{"HOME", home.dir.string()}, {"XDG_PICTURES_DIR", folder.string()}})),
+                  frame.screen, frame.dac);
+  finish_screenshots();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "bumptest: saved " + home.dir.string() + "/new\\nline \\x1b[2J/bumptest-1-320x200.png\n");
+  EXPECT_TRUE(fs::exists(folder / "bumptest-1-320x200.png"));
+}
+
 // Far more presses than the writer keeps up with: each is saved or refused in one line, and the
 // refused ones leave nothing.
 TEST(ScreenshotFile, APressStormIsSavedOrRefusedPressByPress) {
