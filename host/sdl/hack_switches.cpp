@@ -43,10 +43,11 @@ std::string usage_text(const char* program) {
          "keys:\n"
          "  Esc                 leave the effect\n"
          "  Alt+Enter, F11      toggle full screen\n"
-         "  F12, Print Screen   save the frame on screen as " + name + "-FRAME.png in the pictures folder\n"
+         "  F12, Print Screen   save the picture as seen, 4:3, as " + name + "-FRAME.png in the pictures folder\n"
+         "  Shift+F12           save the exact 320x200 frame there as " + name + "-FRAME-320x200.png\n"
          "\n"
          "exit codes:\n"
-         "  0    Esc, the window closed, SIGINT or SIGTERM, or the window it was given destroyed\n"
+         "  0    Esc, the window closed, SIGINT, SIGTERM or SIGHUP, or the window it was given destroyed\n"
          "  1    no window can be opened, or the display went away; one line on standard error says why\n"
          "  203  no memory for a map: \"Runtime error 203 at SSSS:OOOO.\" on standard output\n"
          "  255  the variable 87 declares no floating-point unit\n";
