@@ -96,8 +96,9 @@ class Daemon:
             self.process.wait()
 
 
-def running_hacks(name):
-    """(pid, executable) of every process called `name`."""
+def running_hacks(name, display):
+    """(pid, executable) of every process called `name` on `display`: the window tests may run
+    the same program on their own X servers meanwhile, and those are not ours to wait for or end."""
     found = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
@@ -106,6 +107,11 @@ def running_hacks(name):
             with open(f"/proc/{entry}/comm") as comm:
                 if comm.read().strip() != name:
                     continue
+            with open(f"/proc/{entry}/environ", "rb") as environ:
+                shown_on = [v[8:] for v in environ.read().split(b"\0") if v.startswith(b"DISPLAY=")]
+            # the daemon may name the screen too (":5.0")
+            if not any(v == display.encode() or v.startswith(display.encode() + b".") for v in shown_on):
+                continue
             found.append((int(entry), os.path.realpath(f"/proc/{entry}/exe")))
         except OSError:
             continue
@@ -136,7 +142,7 @@ def run(bin_dir, bumpshot, server, scratch):
     home = os.path.join(scratch, "home")
     os.mkdir(home)
     daemon = Daemon(server, bin_dir, home)
-    before = {pid for pid, _ in running_hacks(HACK)}
+    before = {pid for pid, _ in running_hacks(HACK, server.display)}
     try:
         # The daemon answers commands once it has started.
         ready = wait_for(lambda: daemon.process.poll() is None and daemon.command("-version")[0], 15, 0.2)
@@ -144,7 +150,7 @@ def run(bin_dir, bumpshot, server, scratch):
         activated = time.monotonic()
         ok, said = daemon.command("-activate")
         check(ok, f"xscreensaver-command -activate failed: {said}")
-        hacks = wait_for(lambda: [h for h in running_hacks(HACK) if h[0] not in before], 15, 0.1)
+        hacks = wait_for(lambda: [h for h in running_hacks(HACK, server.display) if h[0] not in before], 15, 0.1)
         check(hacks, f"xscreensaver started no {HACK} within 15 s:\n{daemon.log_text()}")
         pid, executable = hacks[0]
         built = os.path.realpath(harness.program_path)
@@ -184,7 +190,7 @@ def run(bin_dir, bumpshot, server, scratch):
         check(f"{HACK}:" not in log, f"{HACK} wrote to standard error:\n{log}")
     finally:
         daemon.close()
-        for pid, _ in running_hacks(HACK):
+        for pid, _ in running_hacks(HACK, server.display):
             if pid not in before:
                 os.kill(pid, signal.SIGKILL)
 
