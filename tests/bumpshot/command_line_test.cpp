@@ -66,6 +66,28 @@ TEST(BumpshotCommandLine, BadInputExitsWith2OneLineAndNoFile) {
       {{"--size=640x480", "bumpxy", "0-1", "kept.png"}, "a frame range needs a .gif, .webp, .mp4 or .webm output"},
       {{"--size", "640x480", "bumpxy", "0"}, "got 2 arguments"},
       {{"bumpxy", "0-150000000", "a.webp"}, "a .webp animation holds at most 150000000 frames"},
+      {{"--fps", "60", "bumpxy", "0", "a.png"}, "--fps is for animations: .gif, .webp, .mp4 or .webm"},
+      {{"--every-frame", "bumpxy", "0", "a.pgm"}, "--every-frame is for animations"},
+      {{"--fps", "0", "bumpxy", "0-9", "a.mp4"}, "frame rate '0' is not a number of frames a second from 1 to 1000"},
+      {{"--fps", "0.999", "bumpxy", "0-9", "a.mp4"}, "frame rate '0.999' is not"},
+      {{"--fps", "1000.001", "bumpxy", "0-9", "a.mp4"}, "frame rate '1000.001' is not"},
+      {{"--fps", "60.1234", "bumpxy", "0-9", "a.mp4"}, "frame rate '60.1234' is not"},
+      {{"--fps", "60.", "bumpxy", "0-9", "a.mp4"}, "frame rate '60.' is not"},
+      {{"--fps", ".5", "bumpxy", "0-9", "a.mp4"}, "frame rate '.5' is not"},
+      {{"--fps", "-30", "bumpxy", "0-9", "a.mp4"}, "frame rate '-30' is not"},
+      {{"--fps", "3e1", "bumpxy", "0-9", "a.mp4"}, "frame rate '3e1' is not"},
+      {{"--fps=6\n0", "bumpxy", "0-9", "a.mp4"}, "frame rate '6\\n0' is not"},
+      {{"--fps", "6\x1b[2J0", "bumpxy", "0-9", "a.webm"}, "frame rate '6\\x1b[2J0' is not"},
+      {{"--fps", "50.001", "bumpxy", "0-9", "a.gif"}, "a GIF shows at most 50 frames a second"},
+      {{"--fps", "30", "--every-frame", "bumpxy", "0-9", "a.gif"}, "--fps and --every-frame cannot be combined"},
+      {{"--fps", "30", "--fps", "60", "bumpxy", "0-9", "a.mp4"}, "--fps is given twice"},
+      {{"--every-frame=yes", "bumpxy", "0-9", "a.gif"}, "--every-frame takes no value"},
+      {{"bumpxy", "0-9", "a.mp4", "--fps"}, "--fps needs a value (frames a second"},
+      {{"--quality", "high", "bumpxy", "0-9", "a.mp4"}, "quality 'high' is not best, share or small"},
+      {{"--quality=", "bumpxy", "0-9", "a.mp4"}, "quality '' is not best, share or small"},
+      {{"--quality", "small", "--quality", "best", "bumpxy", "0-9", "a.mp4"}, "--quality is given twice"},
+      {{"--quality", "small", "bumpxy", "0-9", "a.gif"}, "--quality is for .webp, .mp4 and .webm"},
+      {{"--quality", "best", "bumpxy", "0", "a.png"}, "--quality is for .webp, .mp4 and .webm"},
       {{"bumpxy", "0", "missing/a.png"}, "cannot write"},
       {{"bumpxy", "0", "plain.txt/a.png"}, "Not a directory"},
       {{"bumpxy", "0", "folder.png"}, "Is a directory"},
@@ -119,6 +141,7 @@ TEST(BumpshotCommandLine, HelpAndVersion) {
     EXPECT_EQ(run.err, "") << flag;
     EXPECT_EQ(run.out.rfind("usage: bumpshot PROGRAM FRAME OUTPUT\n", 0), 0u) << run.out;
     for (const char* mentioned : {"FIRST-LAST", ".pgm", ".png", ".gif", ".webp", ".mp4", ".webm", "--size WxH",
+                                  "--fps N", "--every-frame", "--quality best|share|small", "71%",
                                   "70.086", "BT.709", "bumpxy", "bumpdiag", "bumpsoft", "203", "255"}) {
       EXPECT_NE(run.out.find(mentioned), std::string::npos) << flag << " mentions " << mentioned;
     }

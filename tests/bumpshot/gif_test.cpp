@@ -14,19 +14,36 @@
 
 namespace {
 
-TEST(BumpshotGif, GifShowsEveryFrameOfTheRangeExactlyLoopingWithTwoHundredthsDelay) {
+// Each case's pace: image k is due at k / images_mhz thousand seconds and shows frame
+// floor(k x frames_mhz / images_mhz) of the range, which lasts (frames) / frames_mhz thousand seconds.
+struct GifPace {
+  const char* option;  // nullptr: the default
+  long frames_mhz;     // the effect's frames a second as the file plays them, x 1000
+  long images_mhz;     // images a second, x 1000
+};
+constexpr GifPace kTrueSpeed{nullptr, 70086, 35043};
+constexpr GifPace kEveryFrame{"--every-frame", 50000, 50000};
+constexpr GifPace kFps25{"--fps=25", 70086, 25000};
+
+TEST(BumpshotGif, GifShowsItsFramesExactlyLoopingAtTheirTimes) {
   struct Case {
     const char* program;
     const char* frames;
     long first, last;
+    GifPace pace;
+    int images;
   };
-  const Case cases[] = {{"bumpxy", "0-3", 0, 3}, {"bumpdiag", "40-52", 40, 52}, {"bumpsoft", "7", 7, 7},
-                        {"bumpsoft", "100-100", 100, 100}, {"bumpsoft", "0-149", 0, 149}};
+  const Case cases[] = {{"bumpxy", "0-3", 0, 3, kEveryFrame, 4},      {"bumpdiag", "40-52", 40, 52, kTrueSpeed, 7},
+                        {"bumpsoft", "7", 7, 7, kTrueSpeed, 1},       {"bumpsoft", "100-100", 100, 100, kEveryFrame, 1},
+                        {"bumpsoft", "0-149", 0, 149, kTrueSpeed, 75}, {"bumpsoft", "0-149", 0, 149, kEveryFrame, 150},
+                        {"bumpsoft", "10-49", 10, 49, kFps25, 14}};
   for (const Case& c : cases) {
-    const std::string what = std::string(c.program) + " " + c.frames;
+    const std::string what = std::string(c.program) + " " + c.frames + " " + (c.pace.option ? c.pace.option : "");
     Scratch scratch;
     const fs::path output = scratch.dir / "clip.gif";
-    const ProcessResult run = bumpshot({c.program, c.frames, output});
+    std::vector<std::string> args = {c.program, c.frames, output};
+    if (c.pace.option != nullptr) args.insert(args.begin(), c.pace.option);
+    const ProcessResult run = bumpshot(args);
     ASSERT_EQ(run.exit_code, 0) << what << ": " << run.err;
     EXPECT_EQ(read_file(output).substr(0, 6), "GIF89a") << what;
     Gif gif = decode_gif(output);
@@ -34,14 +51,14 @@ TEST(BumpshotGif, GifShowsEveryFrameOfTheRangeExactlyLoopingWithTwoHundredthsDel
     EXPECT_EQ(gif->SWidth, 320);
     EXPECT_EQ(gif->SHeight, 200);
     ASSERT_NE(gif->SColorMap, nullptr);
-    ASSERT_EQ(gif->SColorMap->ColorCount, 256);
-    for (int i = 0; i < 256; ++i) {
+    for (int i = 0; i < gif->SColorMap->ColorCount; ++i) {
       const GifColorType& colour = gif->SColorMap->Colors[i];
       EXPECT_EQ((Rgb{colour.Red, colour.Green, colour.Blue}), expected_colour(i)) << what << " entry " << i;
     }
     const std::vector<Frame> expected = reference_frames(c.program, c.first, c.last);
-    ASSERT_EQ(gif->ImageCount, static_cast<int>(expected.size())) << what;
+    ASSERT_EQ(gif->ImageCount, c.images) << what;
     EXPECT_EQ(loop_counts(gif->SavedImages[0]), std::vector<int>{0}) << what << ": loops for ever";
+    int elapsed = 0;  // hundredths of a second
     for (int i = 0; i < gif->ImageCount; ++i) {
       const GifImageDesc& at = gif->SavedImages[i].ImageDesc;
       if (i == 0) {
@@ -55,13 +72,21 @@ TEST(BumpshotGif, GifShowsEveryFrameOfTheRangeExactlyLoopingWithTwoHundredthsDel
       EXPECT_EQ(at.ColorMap, nullptr) << "frames use the global palette";
       GraphicsControlBlock control{};
       ASSERT_EQ(DGifSavedExtensionToGCB(gif.get(), i, &control), GIF_OK) << what << " image " << i;
-      EXPECT_EQ(control.DelayTime, 2) << what << " image " << i;
+      EXPECT_GE(control.DelayTime, 2) << what << " image " << i << ": browsers slow shorter ones to 1/10 s";
+      EXPECT_NEAR(elapsed / 100.0, i * 1000.0 / c.pace.images_mhz, 0.010) << what << " image " << i << " starts on time";
+      elapsed += control.DelayTime;
       EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT) << what << " image " << i;
       if (i == 0) { EXPECT_EQ(control.TransparentColor, NO_TRANSPARENT_COLOR); }
     }
+    if (c.images > 1) {
+      const double length = static_cast<double>(expected.size()) * 1000 / c.pace.frames_mhz;
+      EXPECT_NEAR(elapsed / 100.0, length, 0.0051) << what << ": the range's length";
+    }
     const std::vector<std::vector<Rgb>> shown = shown_frames(*gif);
-    for (std::size_t i = 0; i < expected.size(); ++i)
-      EXPECT_EQ(shown[i], frame_colours(expected[i])) << what << " frame " << c.first + i;
+    for (int i = 0; i < gif->ImageCount; ++i) {
+      const std::size_t frame = static_cast<std::size_t>(i * c.pace.frames_mhz / c.pace.images_mhz);
+      EXPECT_EQ(shown[i], frame_colours(expected[frame])) << what << " image " << i << ": frame " << c.first + frame;
+    }
   }
 }
 
@@ -97,7 +122,8 @@ TEST(BumpshotGif, GifWriterKeepsEveryFrameExact) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     std::size_t next = 0;
-    const bool written = write_gif(file, palette, 320, 200, frames.size(), [&] { return frames[next++].data(); });
+    const AnimationTiming timing = animation_timing(kGifEveryFrame, frames.size(), kGifTicksPerSecond, kShortestGifDelay);
+    const bool written = write_gif(file, palette, 320, 200, timing, [&] { return frames[next++].data(); });
     std::fclose(file);
     ASSERT_TRUE(written) << "sequence " << s;
     Gif gif = decode_gif(path);

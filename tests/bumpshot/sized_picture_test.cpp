@@ -62,16 +62,16 @@ TEST(BumpshotSized, SizedPngIsTheCrispFourThreePictureLetterboxedInBlack) {
 
 TEST(BumpshotSized, SizedGifTakesTheNearestPaletteColourOfTheScaledPicture) {
   Scratch scratch;
-  ASSERT_EQ(bumpshot({"--size", "640x480", "bumpdiag", "10-12", scratch.dir / "big.gif"}).exit_code, 0);
+  ASSERT_EQ(bumpshot({"--size", "640x480", "bumpdiag", "10-13", scratch.dir / "big.gif"}).exit_code, 0);
   Gif gif = decode_gif(scratch.dir / "big.gif");
   ASSERT_TRUE(gif);
   EXPECT_EQ(gif->SWidth, 640);
   EXPECT_EQ(gif->SHeight, 480);
-  const std::vector<Frame> frames = reference_frames("bumpdiag", 10, 12);
+  const std::vector<Frame> frames = reference_frames("bumpdiag", 10, 13);
   const std::vector<std::vector<Rgb>> shown = shown_frames(*gif);
-  ASSERT_EQ(shown.size(), frames.size());
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    const std::vector<std::uint8_t> scaled = scaled_reference(frames[i], 640, 480);
+  ASSERT_EQ(shown.size(), 2u) << "every other frame, at true speed";
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const std::vector<std::uint8_t> scaled = scaled_reference(frames[2 * i], 640, 480);
     long worst = 0;
     for (std::size_t p = 0; p < shown[i].size(); ++p) {
       long distance = 0;

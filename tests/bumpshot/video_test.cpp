@@ -20,8 +20,8 @@ namespace {
 struct Video {
   int width = 0, height = 0;
   AVCodecID codec = AV_CODEC_ID_NONE;
-  AVRational time_base{}, frame_rate{};
-  double duration = 0;  // seconds, from the last frame's end
+  AVRational time_base{}, frame_rate{};  // the stream's and its frames' (r_frame_rate, as ffprobe says)
+  double duration = 0;  // seconds, as the container states it (an MP4's edit list, a WebM's segment)
   AVColorPrimaries primaries{};
   AVColorTransferCharacteristic transfer{};
   AVColorSpace matrix{};
@@ -43,7 +43,7 @@ bool decode_video(const fs::path& path, long wanted, Video& video) {
   video.height = p->height;
   video.codec = p->codec_id;
   video.time_base = stream->time_base;
-  video.frame_rate = stream->avg_frame_rate;
+  video.frame_rate = stream->r_frame_rate;
   video.primaries = p->color_primaries;
   video.transfer = p->color_trc;
   video.matrix = p->color_space;
@@ -54,7 +54,6 @@ bool decode_video(const fs::path& path, long wanted, Video& video) {
   avcodec_open2(decoder, codec, nullptr);
   AVPacket* packet = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
-  std::int64_t last_end = 0;
   const auto take_frames = [&] {
     while (avcodec_receive_frame(decoder, frame) == 0) {
       if (video.frames == wanted && frame->format == AV_PIX_FMT_YUV420P) {
@@ -74,7 +73,6 @@ bool decode_video(const fs::path& path, long wanted, Video& video) {
   };
   while (av_read_frame(container, packet) >= 0) {
     if (packet->stream_index == 0) {
-      last_end = std::max(last_end, packet->pts + packet->duration);
       avcodec_send_packet(decoder, packet);
       take_frames();
     }
@@ -82,7 +80,7 @@ bool decode_video(const fs::path& path, long wanted, Video& video) {
   }
   avcodec_send_packet(decoder, nullptr);
   take_frames();
-  video.duration = static_cast<double>(last_end) * av_q2d(stream->time_base);
+  video.duration = static_cast<double>(container->duration) / AV_TIME_BASE;
   av_frame_free(&frame);
   av_packet_free(&packet);
   avcodec_free_context(&decoder);
@@ -90,26 +88,39 @@ bool decode_video(const fs::path& path, long wanted, Video& video) {
   return true;
 }
 
-TEST(BumpshotVideo, VideoRunsAtExactlySeventyPointZeroEightSixFramesASecondInTheWindowsColours) {
+// Videos run at exactly 70.086 frames a second, or at --fps N with frame k showing the effect's
+// frame due at k / N s; either way they last as long as the range.
+TEST(BumpshotVideo, VideoRunsAtItsFrameRateForTheRangesLengthInTheWindowsColours) {
   struct Case {
     const char* file;
     AVCodecID codec;
     const char* frames;
-    long count;
+    long count;  // output frames
     const char* size;  // nullptr: the default 1280x960
     int width, height;
-    long checked;  // the frame compared with the scaled PNG
+    long checked;  // the output frame compared with the scaled PNG
+    const char* fps;  // nullptr: the default, 70.086
+    long millihertz;
+    const char* quality;  // nullptr: the default
   };
-  const Case cases[] = {{"clip.mp4", AV_CODEC_ID_H264, "0-69", 70, "320x240", 320, 240, 35},
-                        {"clip.webm", AV_CODEC_ID_VP9, "0-69", 70, "320x240", 320, 240, 35},
-                        {"wide.mp4", AV_CODEC_ID_H264, "200-209", 10, "400x240", 400, 240, 9},
-                        {"default.mp4", AV_CODEC_ID_H264, "5-6", 2, nullptr, 1280, 960, 1},
-                        {"take:2.webm", AV_CODEC_ID_VP9, "0-69", 70, "160x120", 160, 120, 35}};  // not a protocol
+  const Case cases[] = {
+      {"clip.mp4", AV_CODEC_ID_H264, "0-69", 70, "320x240", 320, 240, 35, nullptr, 70086, nullptr},
+      {"clip.webm", AV_CODEC_ID_VP9, "0-69", 70, "320x240", 320, 240, 35, nullptr, 70086, nullptr},
+      {"wide.mp4", AV_CODEC_ID_H264, "200-209", 10, "400x240", 400, 240, 9, nullptr, 70086, "best"},
+      {"default.mp4", AV_CODEC_ID_H264, "5-6", 2, nullptr, 1280, 960, 1, nullptr, 70086, nullptr},
+      {"take:2.webm", AV_CODEC_ID_VP9, "0-69", 70, "160x120", 160, 120, 35, nullptr, 70086, "small"},  // not a protocol
+      {"sixty.mp4", AV_CODEC_ID_H264, "0-139", 120, "320x240", 320, 240, 97, "60", 60000, nullptr},
+      {"sixty.webm", AV_CODEC_ID_VP9, "0-139", 120, "320x240", 320, 240, 119, "60", 60000, "best"},
+      {"ntsc.mp4", AV_CODEC_ID_H264, "30-99", 30, "320x240", 320, 240, 29, "29.97", 29970, "small"},
+      {"double.mp4", AV_CODEC_ID_H264, "0-9", 20, "320x240", 320, 240, 7, "140.172", 140172, nullptr},
+  };
   for (const Case& c : cases) {
-    const std::string what = std::string(c.file) + " " + c.frames;
+    const std::string what = std::string(c.file) + " " + c.frames + (c.fps ? std::string(" --fps ") + c.fps : "");
     Scratch scratch;
     std::vector<std::string> args = {"bumpsoft", c.frames, scratch.dir / c.file};
     if (c.size != nullptr) args.insert(args.begin(), {"--size", c.size});
+    if (c.fps != nullptr) args.insert(args.begin(), {"--fps", c.fps});
+    if (c.quality != nullptr) args.insert(args.begin(), {"--quality", c.quality});
     const ProcessResult run = bumpshot(args);
     ASSERT_EQ(run.exit_code, 0) << what << ": " << run.err;
     EXPECT_EQ(run.err, "") << what;
@@ -119,23 +130,24 @@ TEST(BumpshotVideo, VideoRunsAtExactlySeventyPointZeroEightSixFramesASecondInThe
     EXPECT_EQ(video.width, c.width) << what;
     EXPECT_EQ(video.height, c.height) << what;
     EXPECT_EQ(video.frames, c.count) << what;
-    // MP4 keeps the time base of 1000/70086 s exactly; WebM counts time in milliseconds and
-    // states the frame's length in whole nanoseconds.
+    // MP4 keeps a time base of a thousandth of a frame exactly; WebM counts time in milliseconds.
+    const AVRational rate{static_cast<int>(c.millihertz), 1000};
     if (c.codec == AV_CODEC_ID_H264) {
-      EXPECT_EQ(av_cmp_q(video.frame_rate, AVRational{70086, 1000}), 0)
-          << what << ": " << video.frame_rate.num << "/" << video.frame_rate.den;
-      EXPECT_EQ(av_cmp_q(video.time_base, AVRational{1, 70086}), 0) << what;
+      EXPECT_EQ(av_cmp_q(video.frame_rate, rate), 0) << what << ": " << video.frame_rate.num << "/" << video.frame_rate.den;
+      EXPECT_EQ(av_cmp_q(video.time_base, AVRational{1, static_cast<int>(c.millihertz)}), 0) << what;
     } else {
-      EXPECT_NEAR(av_q2d(video.frame_rate), 70.086, 0.0001) << what;
+      EXPECT_NEAR(av_q2d(video.frame_rate), av_q2d(rate), 0.0001 * av_q2d(rate)) << what;
     }
-    EXPECT_NEAR(video.duration, c.count / 70.086, 0.01 * c.count / 70.086) << what;
+    const std::string range = c.frames;
+    const long first = std::stol(range.substr(0, range.find('-')));
+    const long range_length = std::stol(range.substr(range.find('-') + 1)) - first + 1;
+    EXPECT_NEAR(video.duration, range_length / 70.086, 0.0011) << what << ": the range's length";
     EXPECT_EQ(video.primaries, AVCOL_PRI_BT709) << what;
     EXPECT_EQ(video.transfer, AVCOL_TRC_BT709) << what;
     EXPECT_EQ(video.matrix, AVCOL_SPC_BT709) << what;
     EXPECT_EQ(video.range, AVCOL_RANGE_MPEG) << what;
     // The decoded frame against bumpshot's PNG of it at the same size.
-    const std::string first = std::string(c.frames).substr(0, std::string(c.frames).find('-'));
-    const std::string frame_number = std::to_string(std::stol(first) + c.checked);
+    const std::string frame_number = std::to_string(first + c.checked * 70086 / c.millihertz);
     const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
     ASSERT_EQ(bumpshot({"--size", size, "bumpsoft", frame_number, scratch.dir / "frame.png"}).exit_code, 0);
     int width = 0, height = 0;

@@ -42,44 +42,53 @@ bool decode_webp(const fs::path& path, WebpFrames& frames) {
   return true;
 }
 
-TEST(BumpshotWebp, WebpDecodesToExactlyTheFramesAtSeventyFramesASecond) {
+// Every frame at 70.086 a second, or at --fps N frame k showing the effect's frame due at k / N s.
+TEST(BumpshotWebp, WebpDecodesToExactlyTheFramesAtTheirTimes) {
   struct Case {
     const char* program;
     const char* frames;
     long first, last;
     int width, height;  // 0: no --size, the raw frame
+    const char* fps;    // nullptr: every frame
+    long millihertz;
+    long images;
   };
-  const Case cases[] = {{"bumpsoft", "0-79", 0, 79, 0, 0}, {"bumpxy", "500", 500, 500, 0, 0},
-                        {"bumpdiag", "3-6", 3, 6, 160, 120}};
+  const Case cases[] = {{"bumpsoft", "0-79", 0, 79, 0, 0, nullptr, 70086, 80},
+                        {"bumpxy", "500", 500, 500, 0, 0, nullptr, 70086, 1},
+                        {"bumpdiag", "3-6", 3, 6, 160, 120, nullptr, 70086, 4},
+                        {"bumpsoft", "20-89", 20, 89, 0, 0, "30", 30000, 30},
+                        {"bumpdiag", "0-13", 0, 13, 0, 0, "12.5", 12500, 3}};
   for (const Case& c : cases) {
-    const std::string what = std::string(c.program) + " " + c.frames;
+    const std::string what = std::string(c.program) + " " + c.frames + (c.fps ? std::string(" --fps ") + c.fps : "");
     Scratch scratch;
     std::vector<std::string> args = {c.program, c.frames, scratch.dir / "clip.webp"};
     if (c.width > 0) args.insert(args.begin(), {"--size", std::to_string(c.width) + "x" + std::to_string(c.height)});
+    if (c.fps != nullptr) args.insert(args.begin(), {"--fps", c.fps});
     const ProcessResult run = bumpshot(args);
     ASSERT_EQ(run.exit_code, 0) << what << ": " << run.err;
     WebpFrames decoded;
     ASSERT_TRUE(decode_webp(scratch.dir / "clip.webp", decoded)) << what;
     const std::vector<Frame> expected = reference_frames(c.program, c.first, c.last);
-    ASSERT_EQ(decoded.rgba.size(), expected.size()) << what;
-    const bool still = expected.size() == 1;  // one frame makes a still picture, with no timing
+    ASSERT_EQ(decoded.rgba.size(), static_cast<std::size_t>(c.images)) << what;
+    const bool still = c.images == 1;  // one frame makes a still picture, with no timing
     if (!still) { EXPECT_EQ(decoded.loop_count, 0) << what << ": loops for ever"; }
-    for (std::size_t i = 0; i < expected.size(); ++i) {
+    for (std::size_t i = 0; i < decoded.rgba.size(); ++i) {
+      const Frame& shown = expected[i * 70086 / c.millihertz];
       std::vector<std::uint8_t> want;
       if (c.width > 0) {
-        want = scaled_reference(expected[i], c.width, c.height);
+        want = scaled_reference(shown, c.width, c.height);
       } else {
-        for (const std::uint8_t index : expected[i]) {
+        for (const std::uint8_t index : shown) {
           const Rgb rgb = expected_colour(index);
           want.insert(want.end(), {static_cast<std::uint8_t>(rgb[0]), static_cast<std::uint8_t>(rgb[1]),
                                    static_cast<std::uint8_t>(rgb[2]), 255});
         }
       }
-      EXPECT_TRUE(decoded.rgba[i] == want) << what << " frame " << c.first + i;
-      // Frame n ends at (n + 1) / 70.086 s, to the nearest millisecond.
-      if (!still) {
-        EXPECT_EQ(decoded.end_times[i], static_cast<int>(((i + 1) * 1000000 + 35043) / 70086)) << what << " frame " << i;
-      }
+      EXPECT_TRUE(decoded.rgba[i] == want) << what << " image " << i;
+      // Image k ends at (k + 1) / N s, the last at the range's end, to the nearest millisecond.
+      const bool last = i + 1 == decoded.rgba.size();
+      const long end = last ? (expected.size() * 1000000 + 35043) / 70086 : ((i + 1) * 1000000 + c.millihertz / 2) / c.millihertz;
+      if (!still) { EXPECT_EQ(decoded.end_times[i], end) << what << " image " << i; }
     }
   }
 }

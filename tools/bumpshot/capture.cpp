@@ -18,6 +18,15 @@ void seek(const EffectProgram& program, std::int64_t first) {
   skip_frames(program, static_cast<std::uint64_t>(first), [&](std::uint64_t done) { progress.update(done); });
 }
 
+// The clock each animated format counts its frame times in, and the shortest frame it can show.
+AnimationTiming timing_of(const CaptureRequest& request) {
+  const FramePace pace = frame_pace(request);
+  const std::uint64_t frames = frame_count(request);
+  if (request.format == Format::kGif) return animation_timing(pace, frames, kGifTicksPerSecond, kShortestGifDelay);
+  if (request.format == Format::kWebp) return animation_timing(pace, frames, kWebpTicksPerSecond, 1);
+  return animation_timing(pace, frames, video_ticks_per_second(pace), 1);
+}
+
 }  // namespace
 
 // A video is written by FFmpeg's libraries to a path of the output, since MP4 goes back to put
@@ -28,12 +37,19 @@ bool capture(const CaptureRequest& request, const OutputFile& output, const Enco
   std::FILE* stream = output.stream;
   seek(program, request.first);
   const ImagePalette palette = widen_palette(memory_host::palette());  // as the window shows them
-  const std::uint64_t frames = frame_count(request);
-  ProgressLine progress("writing", "frames", frames);
-  std::uint64_t drawn = 0;
+  const AnimationTiming timing = timing_of(request);
+  ProgressLine progress("writing", "frames", timing.output_frames);
+  std::uint64_t shown = 0, drawn = 0;  // output frames given, program frames drawn or stepped over
+  // The frame the next output frame shows: the ones it passes over only move the light, and one
+  // shown twice (a rate above the effect's) is drawn once.
   const auto draw_next = [&]() -> const FrameBuffer& {
-    progress.update(drawn++);
-    program.frame(frame_buffer());
+    progress.update(shown);
+    const std::uint64_t wanted = timing.shown_frame(shown++);
+    if (wanted >= drawn) {
+      skip_frames(program, wanted - drawn);
+      program.frame(frame_buffer());
+      drawn = wanted + 1;
+    }
     return memory_host::screen();
   };
   if (request.format == Format::kPgm) return write_pgm(stream, draw_next());
@@ -46,20 +62,21 @@ bool capture(const CaptureRequest& request, const OutputFile& output, const Enco
     return write_rgb_png(stream, next_scaled(), size.width, size.height);
   }
   if (request.format == Format::kGif) {
-    if (!size.given()) return write_gif(stream, palette, kScreenWidth, kScreenHeight, frames, [&] { return +draw_next(); });
+    if (!size.given()) return write_gif(stream, palette, kScreenWidth, kScreenHeight, timing, [&] { return +draw_next(); });
     NearestIndex nearest;
     const std::size_t pixel_count = static_cast<std::size_t>(size.width) * size.height;
     prepare_nearest_index(nearest, palette, pixel_count);
-    return write_gif(stream, palette, size.width, size.height, frames,
+    return write_gif(stream, palette, size.width, size.height, timing,
                      [&] { return nearest_indices(nearest, next_scaled(), pixel_count); });
   }
   if (request.format == Format::kWebp) {
+    const WebpEffort effort = webp_effort(request.quality);
     bool written;
     if (size.given()) {
-      written = encoders->write_webp(stream, size.width, size.height, frames, next_scaled);
+      written = encoders->write_webp(stream, size.width, size.height, timing, effort, next_scaled);
     } else {
       prepare_scaled_picture(scaled, kScreenWidth, kScreenHeight, palette);  // only for its colours
-      written = encoders->write_webp(stream, kScreenWidth, kScreenHeight, frames, [&] {
+      written = encoders->write_webp(stream, kScreenWidth, kScreenHeight, timing, effort, [&] {
         const FrameBuffer& frame = draw_next();
         for (int i = 0; i < kScreenPixels; ++i) std::memcpy(&scaled.rgba[4 * i], &scaled.colours[frame[i]], 4);
         return +scaled.rgba.data();
@@ -69,5 +86,6 @@ bool capture(const CaptureRequest& request, const OutputFile& output, const Enco
     return written;
   }
   const VideoCodec codec = request.format == Format::kMp4 ? VideoCodec::kH264 : VideoCodec::kVp9;
-  return encoders->write_video(reopenable_path(output), codec, size.width, size.height, frames, next_scaled, reason);
+  return encoders->write_video(reopenable_path(output), codec, size.width, size.height, timing, request.quality,
+                               next_scaled, reason);
 }

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "core/effect.h"
+#include "tools/bumpshot/encoder_settings.h"
+#include "tools/bumpshot/frame_pace.h"
 
 // --size WxH; 0x0 when not given, meaning the raw frame.
 struct PictureSize {
@@ -17,12 +19,17 @@ constexpr int kLargestPictureSide = 16384;
 
 enum class Format { kPgm, kPng, kGif, kWebp, kMp4, kWebm };
 
+
 struct CaptureRequest {
   const EffectProgram* program;
   std::int64_t first, last;  // frames, both included
   Format format;
   std::string output;
   PictureSize size;  // --size; not given: the raw frame (videos: kDefaultVideoSize)
+  std::uint64_t fps_millihertz = 0;  // --fps; 0: not given
+  bool every_frame = false;          // --every-frame
+  Quality quality = Quality::kShare;
+  bool quality_given = false;
 };
 
 constexpr PictureSize kDefaultVideoSize{1280, 960};
@@ -34,4 +41,14 @@ inline bool needs_encoder_plugin(Format format) { return format == Format::kWebp
 
 inline std::uint64_t frame_count(const CaptureRequest& request) {
   return static_cast<std::uint64_t>(request.last) - static_cast<std::uint64_t>(request.first) + 1;
+}
+
+// The pace the request's animation is written at: --fps, else its format's true speed.
+inline FramePace frame_pace(const CaptureRequest& request) {
+  if (request.format == Format::kGif) {
+    if (request.every_frame) return kGifEveryFrame;
+    if (request.fps_millihertz == 0) return kGifTrueSpeed;
+  }
+  if (request.fps_millihertz == 0) return kEveryFrameAtTrueSpeed;
+  return {request.fps_millihertz, kRefreshMillihertz};
 }

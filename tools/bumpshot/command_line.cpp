@@ -13,7 +13,7 @@
 const char kUsage[] =
     "usage: bumpshot PROGRAM FRAME OUTPUT\n"
     "       bumpshot PROGRAM FIRST-LAST OUTPUT.gif|.webp|.mp4|.webm\n"
-    "       bumpshot --size WxH PROGRAM FRAME|FIRST-LAST OUTPUT\n"
+    "       bumpshot [--size WxH] [--fps N | --every-frame] [--quality Q] PROGRAM FRAMES OUTPUT\n"
     "       bumpshot --help | --version\n"
     "\n"
     "Draws frames of an effect off-screen, with the same code the window runs, and writes them\n"
@@ -21,37 +21,47 @@ const char kUsage[] =
     "\n"
     "  PROGRAM     bumpxy, bumpdiag or bumpsoft\n"
     "  FRAME       a frame number 0, 1, 2, ...; the frames before it only move the light\n"
-    "  FIRST-LAST  frames FIRST to LAST, both included, as one animation\n"
+    "  FIRST-LAST  frames FIRST to LAST, both included, as one animation lasting as long as\n"
+    "              the effect shows them (70.086 frames a second)\n"
     "  OUTPUT      the file to write; its extension picks the format:\n"
     "                .pgm  grey levels: the raw light values (binary P5, 320x200)\n"
     "                .png  8-bit indexed colour with the effect's palette\n"
-    "                .gif  animation looping for ever, 2/100 s per frame, palette as in .png;\n"
-    "                      each image after the first holds only what changed\n"
-    "                .webp lossless animation looping for ever at 70.086 frames a second\n"
-    "                      (frame times rounded to the millisecond)\n"
+    "                .gif  animation looping for ever at true speed: every other frame, each\n"
+    "                      shown 2 or 3 hundredths of a second; palette as in .png\n"
+    "                .webp lossless animation looping for ever, every frame at its time\n"
+    "                      (to the millisecond)\n"
     "                .mp4  H.264 video, exactly 70.086 frames a second, 1280x960 by default\n"
     "                .webm VP9 video, likewise (WebM rounds frame times to the millisecond)\n"
     "  --size WxH  the picture at W x H pixels, 4:3 as on the screen the effect was made for\n"
     "              (letterboxed in black otherwise), crisp: a whole-number enlargement, then\n"
     "              a smooth scale; for .png, .gif, .webp, .mp4 and .webm (video: both even).\n"
     "              Without it .png, .gif and .webp hold the exact 320x200 frame.\n"
+    "  --fps N     N frames a second (1 to 1000, as in 60 or 29.97; a GIF at most 50): frame\n"
+    "              k shows the effect's frame due at k / N seconds; the length stays the same\n"
+    "  --every-frame  a GIF with one image per frame at 2/100 s: 71% of the effect's speed,\n"
+    "              for study frame by frame (WebP and video show every frame anyway)\n"
+    "  --quality best|share|small  for .mp4 and .webm: share (the default) keeps a minute\n"
+    "              of 1280x960 under 30 MB with no loss a viewer notices; best keeps more at\n"
+    "              about three times the size; small about half of share. For .webp, which is\n"
+    "              always exact, small works longer for a smaller file.\n"
     "\n"
-    "Videos are BT.709 in limited range, 4:2:0; H.264 (x264) at CRF 16, preset veryfast;\n"
-    "VP9 at CRF 18, realtime, cpu-used 8.\n"
+    "Videos are BT.709 in limited range, 4:2:0, by x264 and libvpx-vp9 at constant quality.\n"
     "\n"
     "The file appears only once it is complete; a file of that name is replaced. Reaching a\n"
     "frame steps the light through every frame before it (about 20 ns each); on a terminal,\n"
-    "work longer than a second shows its progress on standard error.\n"
+    "work longer than a second shows its progress on standard error, and a long video or\n"
+    "animation first says about how large it will be.\n"
     "\n"
     "Exit codes: 0 written; 2 bad arguments, an output that cannot be written, not enough free\n"
     "space or memory; 203 no memory for a map; 255 no floating-point unit (the variable 87 set,\n"
     "not starting with Y or y).\n"
     "\n"
     "Examples:\n"
-    "  bumpshot bumpxy 0 first.png\n"
-    "  bumpshot bumpsoft 0-149 soft.gif\n"
-    "  bumpshot bumpsoft 0-699 soft.mp4\n"
-    "  bumpshot --size 640x480 bumpxy 100 wide.png\n";
+    "  bumpshot bumpsoft 0-699 clip.mp4           ten seconds of video to share\n"
+    "  bumpshot bumpsoft 0-149 soft.gif           a GIF looping at true speed\n"
+    "  bumpshot --size 1280x960 bumpxy 100 p.png  a picture as the window shows it\n"
+    "  bumpshot --fps 60 bumpxy 0-4205 xy.mp4     one minute at 60 frames a second\n"
+    "  bumpshot bumpxy 0 first.png                the exact 320x200 frame\n";
 
 namespace {
 
@@ -147,9 +157,9 @@ struct CommandOption {
   const char* long_name;  // with its dashes
   char short_name;        // 0: none
   Action action;          // kCapture: an option that changes the capture
-  // Options with a value (--name VALUE or --name=VALUE) set it here; nullptr for a flag.
+  // How an option of a capture changes it; a flag gets an empty value.
   bool (*apply)(std::string_view value, CaptureRequest& request, std::string& error);
-  const char* value_name;
+  const char* value_name;  // nullptr: a flag, else --name VALUE or --name=VALUE
 };
 
 // "WxH" with both sides whole numbers from 2 to kLargestPictureSide.
@@ -179,10 +189,67 @@ bool apply_size(std::string_view value, CaptureRequest& request, std::string& er
   return parse_picture_size(value, request.size, error);
 }
 
+// "N" or "N.NNN" frames a second, in thousandths, from kSlowestFps to kFastestFps.
+constexpr std::uint64_t kSlowestFps = 1'000, kFastestFps = 1'000'000;
+
+bool parse_fps(std::string_view text, std::uint64_t& millihertz) {
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  std::string_view fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
+  if (point != std::string_view::npos && (fraction.empty() || fraction.size() > 3)) return false;
+  std::uint64_t hertz = 0, thousandths = 0;
+  if (parse_number(whole, kFastestFps / 1000, hertz) != NumberRead::kNumber) return false;
+  if (!fraction.empty() && parse_number(fraction, 999, thousandths) != NumberRead::kNumber) return false;
+  for (std::size_t digits = fraction.size(); digits < 3; ++digits) thousandths *= 10;
+  millihertz = hertz * 1000 + thousandths;
+  return millihertz >= kSlowestFps && millihertz <= kFastestFps;
+}
+
+bool apply_fps(std::string_view value, CaptureRequest& request, std::string& error) {
+  if (request.fps_millihertz != 0) {
+    error = "--fps is given twice";
+    return false;
+  }
+  if (!parse_fps(value, request.fps_millihertz)) {
+    request.fps_millihertz = 0;
+    error = "frame rate " + quoted(value) + " is not a number of frames a second from 1 to 1000 (as in 60 or 29.97)";
+    return false;
+  }
+  return true;
+}
+
+bool apply_every_frame(std::string_view, CaptureRequest& request, std::string&) {
+  request.every_frame = true;
+  return true;
+}
+
+bool apply_quality(std::string_view value, CaptureRequest& request, std::string& error) {
+  constexpr struct {
+    const char* name;
+    Quality quality;
+  } kQualities[] = {{"best", Quality::kBest}, {"share", Quality::kShare}, {"small", Quality::kSmall}};
+  if (request.quality_given) {
+    error = "--quality is given twice";
+    return false;
+  }
+  for (const auto& choice : kQualities) {
+    if (value == choice.name) {
+      request.quality = choice.quality;
+      request.quality_given = true;
+      return true;
+    }
+  }
+  error = "quality " + quoted(value) + " is not best, share or small";
+  return false;
+}
+
 constexpr CommandOption kOptions[] = {
     {"--help", 'h', Action::kHelp, nullptr, nullptr},
     {"--version", 0, Action::kVersion, nullptr, nullptr},
     {"--size", 0, Action::kCapture, apply_size, "WIDTHxHEIGHT, as in --size 1280x960"},
+    {"--fps", 0, Action::kCapture, apply_fps, "frames a second, as in --fps 60"},
+    {"--every-frame", 0, Action::kCapture, apply_every_frame, nullptr},
+    {"--quality", 0, Action::kCapture, apply_quality, "best, share or small"},
 };
 
 // An argument is an option when it starts with "--" or with '-' and a letter: "-", "-1" and
@@ -222,6 +289,30 @@ bool check_size(CaptureRequest& request, std::string& error) {
   if (request.size.width % 2 != 0 || request.size.height % 2 != 0) {
     error = "a video's size must be even on both sides, not " + std::to_string(request.size.width) + "x" +
             std::to_string(request.size.height);
+    return false;
+  }
+  return true;
+}
+
+// What --fps, --every-frame and --quality ask of each format.
+bool check_pace(const CaptureRequest& request, std::string& error) {
+  const bool animation = request.format != Format::kPgm && request.format != Format::kPng;
+  const char* pace_option = request.fps_millihertz != 0 ? "--fps" : request.every_frame ? "--every-frame" : nullptr;
+  if (pace_option != nullptr && !animation) {
+    error = std::string(pace_option) + " is for animations: .gif, .webp, .mp4 or .webm";
+    return false;
+  }
+  if (request.fps_millihertz != 0 && request.every_frame) {
+    error = "--fps and --every-frame cannot be combined";
+    return false;
+  }
+  if (request.format == Format::kGif && request.fps_millihertz > kFastestGifMillihertz) {
+    error = "a GIF shows at most 50 frames a second (its delays are whole hundredths, 2 the shortest "
+            "browsers honour); --every-frame shows every frame at 71% speed";
+    return false;
+  }
+  if (request.quality_given && !needs_encoder_plugin(request.format)) {
+    error = "--quality is for .webp, .mp4 and .webm; .pgm, .png and .gif are always exact";
     return false;
   }
   return true;
@@ -270,7 +361,11 @@ bool parse_request(int argc, const char* const* argv, Action& action, CaptureReq
       standing_alone = option;
       continue;
     }
-    if (option->apply != nullptr) {
+    if (has_value && option->value_name == nullptr) {
+      error = std::string(option->long_name) + " takes no value";
+      return false;
+    }
+    if (option->value_name != nullptr) {
       if (!has_value) {
         if (i + 1 == argc) {
           error = std::string(option->long_name) + " needs a value (" + option->value_name + ")";
@@ -278,8 +373,8 @@ bool parse_request(int argc, const char* const* argv, Action& action, CaptureReq
         }
         value = argv[++i];
       }
-      if (!option->apply(value, request, error)) return false;
     }
+    if (!option->apply(value, request, error)) return false;
   }
   if (standing_alone != nullptr) {
     if (argc != 2) {
@@ -295,6 +390,6 @@ bool parse_request(int argc, const char* const* argv, Action& action, CaptureReq
     return false;
   }
   return parse_program(positional[0], request, error) && parse_frames(positional[1], request, error) &&
-         parse_format(positional[2], request, error) && check_size(request, error) &&
+         parse_format(positional[2], request, error) && check_size(request, error) && check_pace(request, error) &&
          check_length(request, error);
 }

@@ -10,13 +10,14 @@
 #include <string>
 
 #include "tools/bumpshot/video_file.h"
+#include "tools/bumpshot/webp_file.h"
 
 struct EncoderPlugin {
   const char* version;  // the bumpfx version it was built as; only the same version is used
-  bool (*write_webp)(std::FILE* stream, int width, int height, std::uint64_t frame_count,
+  bool (*write_webp)(std::FILE* stream, int width, int height, const AnimationTiming& timing, WebpEffort effort,
                      const std::function<const std::uint8_t*()>& next_frame);
-  bool (*write_video)(const std::string& path, VideoCodec codec, int width, int height, std::uint64_t frame_count,
-                      const std::function<const std::uint8_t*()>& next_frame, std::string& error);
+  bool (*write_video)(const std::string& path, VideoCodec codec, int width, int height, const AnimationTiming& timing,
+                      Quality quality, const std::function<const std::uint8_t*()>& next_frame, std::string& error);
 };
 
 constexpr char kEncoderPluginFile[] = "bumpshot-video.so";

@@ -38,7 +38,7 @@ struct GifRect {
 // what lies between its header and its trailer.
 // `pixels` is the rectangle's top-left pixel, `pitch` the pixels from one of its rows to the next.
 bool encode_image(ColorMapObject* colour_map, int screen_width, int screen_height, const std::uint8_t* pixels,
-                  int pitch, GifRect rect, int transparent, std::vector<std::uint8_t>& bytes) {
+                  int pitch, GifRect rect, int transparent, int delay, std::vector<std::uint8_t>& bytes) {
   bytes.clear();
   int error = 0;
   GifFileType* gif = EGifOpen(&bytes, append_to_bytes, &error);
@@ -46,7 +46,7 @@ bool encode_image(ColorMapObject* colour_map, int screen_width, int screen_heigh
   EGifSetGifVersion(gif, true);
   bool written = EGifPutScreenDesc(gif, screen_width, screen_height, 8, 0, colour_map) == GIF_OK;
   const std::size_t header = bytes.size();
-  const GraphicsControlBlock control{DISPOSE_DO_NOT, false, kGifFrameDelay, transparent};
+  const GraphicsControlBlock control{DISPOSE_DO_NOT, false, delay, transparent};
   GifByteType extension[4];
   const std::size_t length = EGifGCBToExtension(&control, extension);
   written = written &&
@@ -112,7 +112,7 @@ bool mask_unchanged(const std::uint8_t* frame, const std::uint8_t* previous, int
 
 }  // namespace
 
-bool write_gif(std::FILE* stream, const ImagePalette& palette, int width, int height, std::uint64_t frame_count,
+bool write_gif(std::FILE* stream, const ImagePalette& palette, int width, int height, const AnimationTiming& timing,
                const std::function<const std::uint8_t*()>& next_frame) {
   int error = 0;
   GifFileType* gif = EGifOpen(stream, write_to_stream, &error);
@@ -131,7 +131,8 @@ bool write_gif(std::FILE* stream, const ImagePalette& palette, int width, int he
     while (std::memcmp(&palette[3 * first], &palette[3 * i], 3) != 0) ++first;
     canonical[i] = static_cast<std::uint8_t>(first);
   }
-  for (std::uint64_t i = 0; written && i < frame_count; ++i) {
+  for (std::uint64_t i = 0; written && i < timing.output_frames; ++i) {
+    const int delay = static_cast<int>(std::clamp(timing.duration(i), kShortestGifDelay, std::uint64_t{0xFFFF}));
     const std::uint8_t* given = next_frame();
     for (std::size_t p = 0; p < pixel_count; ++p) canonical_frame[p] = canonical[given[p]];
     const std::uint8_t* frame = canonical_frame.data();
@@ -145,10 +146,11 @@ bool write_gif(std::FILE* stream, const ImagePalette& palette, int width, int he
     if (maskable) {
       // Where no thread can be had (a memory limit), the masked encoding runs here, after the other.
       masked_written = std::async(std::launch::async | std::launch::deferred, [&] {
-        return encode_image(colour_map, width, height, masked.data(), rect.width, rect, transparent, masked_bytes);
+        return encode_image(colour_map, width, height, masked.data(), rect.width, rect, transparent, delay,
+                            masked_bytes);
       });
     }
-    written = encode_image(colour_map, width, height, corner, width, rect, NO_TRANSPARENT_COLOR, opaque_bytes);
+    written = encode_image(colour_map, width, height, corner, width, rect, NO_TRANSPARENT_COLOR, delay, opaque_bytes);
     const std::vector<std::uint8_t>* chosen = &opaque_bytes;
     // Transparent runs compress better, or a smaller set of changes costs more codes: keep the smaller.
     if (maskable && masked_written.get() && written && masked_bytes.size() < opaque_bytes.size())

@@ -8,12 +8,15 @@
 #include <functional>
 
 #include "picture/png_file.h"
+#include "tools/bumpshot/frame_pace.h"
 
-// One image per frame, 2/100 s each, looping for ever, the palette as the global colour table.
-// Calls next_frame `frame_count` times for `width` x `height` indexed pixels and encodes each
-// frame as it comes, so a long animation needs no more memory than a short one. After the first,
-// an image covers only the rectangle that changed, its unchanged pixels transparent where that
-// encodes smaller; every frame still decodes to exactly the pixels given.
-constexpr int kGifFrameDelay = 2;  // hundredths of a second, the shortest browsers honour
-bool write_gif(std::FILE* stream, const ImagePalette& palette, int width, int height, std::uint64_t frame_count,
+// One image per output frame of `timing` (whose clock is hundredths of a second), each shown
+// for its duration there, looping for ever, the palette as the global colour table. Calls
+// next_frame once per image for `width` x `height` indexed pixels and encodes each frame as it
+// comes, so a long animation needs no more memory than a short one. After the first, an image
+// covers only the rectangle that changed, its unchanged pixels transparent where that encodes
+// smaller; every frame still decodes to exactly the pixels given.
+constexpr std::uint64_t kGifTicksPerSecond = 100;
+constexpr std::uint64_t kShortestGifDelay = 2;  // hundredths: browsers show shorter ones for 1/10 s
+bool write_gif(std::FILE* stream, const ImagePalette& palette, int width, int height, const AnimationTiming& timing,
                const std::function<const std::uint8_t*()>& next_frame);

@@ -10,6 +10,7 @@ extern "C" {
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <semaphore>
 #include <thread>
 
@@ -36,13 +37,18 @@ std::string av_reason(int code) {
 }
 
 constexpr int kFrameSlots = 3;  // pictures made ahead of the encoder
+// Packets kept back so the last one shown can be cut to the range's end: more than any
+// encoder reorders (x264 at most 16 B-frames).
+constexpr std::size_t kHeldPackets = 18;
 
 struct Encoder {
   AVFormatContext* container = nullptr;
   AVCodecContext* codec = nullptr;
   AVFrame* slots[kFrameSlots] = {};
   AVPacket* packet = nullptr;
+  std::deque<AVPacket*> held;  // the latest packets, oldest first
   ~Encoder() {
+    for (AVPacket*& kept : held) av_packet_free(&kept);
     av_packet_free(&packet);
     for (AVFrame*& slot : slots) av_frame_free(&slot);
     avcodec_free_context(&codec);
@@ -53,7 +59,16 @@ struct Encoder {
   }
 };
 
-// Writes every packet the encoder has ready; false and a reason on failure.
+bool write_oldest_packet(Encoder& encoder, std::string& error) {
+  AVPacket* oldest = encoder.held.front();
+  encoder.held.pop_front();
+  const int written = av_interleaved_write_frame(encoder.container, oldest);
+  av_packet_free(&oldest);
+  if (written < 0) error = av_reason(written);
+  return written >= 0;
+}
+
+// Writes every packet the encoder has ready, the latest few held back; false and a reason on failure.
 bool write_packets(Encoder& encoder, AVStream* stream, std::string& error) {
   for (;;) {
     const int received = avcodec_receive_packet(encoder.codec, encoder.packet);
@@ -65,25 +80,43 @@ bool write_packets(Encoder& encoder, AVStream* stream, std::string& error) {
     if (encoder.packet->duration == 0) encoder.packet->duration = 1;  // one tick is one frame
     av_packet_rescale_ts(encoder.packet, encoder.codec->time_base, stream->time_base);
     encoder.packet->stream_index = stream->index;
-    const int written = av_interleaved_write_frame(encoder.container, encoder.packet);
-    if (written < 0) {
-      error = av_reason(written);
+    AVPacket* kept = av_packet_clone(encoder.packet);
+    av_packet_unref(encoder.packet);
+    if (kept == nullptr) {
+      error = "out of memory";
       return false;
     }
+    encoder.held.push_back(kept);
+    if (encoder.held.size() > kHeldPackets && !write_oldest_packet(encoder, error)) return false;
   }
 }
 
-void set_codec_options(VideoCodec codec, AVCodecContext* context, AVDictionary** options) {
+// The packets kept back, the one shown last shortened by `shortfall` (in the stream's time
+// base) so the video ends where the range does, not a whole output frame after that one began.
+bool write_last_packets(Encoder& encoder, std::int64_t shortfall, std::string& error) {
+  AVPacket* last_shown = nullptr;
+  for (AVPacket* kept : encoder.held) {
+    if (last_shown == nullptr || kept->pts > last_shown->pts) last_shown = kept;
+  }
+  if (last_shown != nullptr && last_shown->duration > shortfall) last_shown->duration -= shortfall;
+  while (!encoder.held.empty()) {
+    if (!write_oldest_packet(encoder, error)) return false;
+  }
+  return true;
+}
+
+void set_codec_options(VideoCodec codec, Quality quality, AVCodecContext* context, AVDictionary** options) {
+  const VideoSettings settings = video_settings(quality);
   if (codec == VideoCodec::kH264) {
-    av_dict_set(options, "preset", "veryfast", 0);  // slower presets gave these pictures nothing visible
-    av_dict_set(options, "crf", "16", 0);
+    av_dict_set(options, "preset", settings.x264_preset, 0);
+    av_dict_set(options, "crf", settings.x264_crf, 0);
     return;
   }
   context->bit_rate = 0;  // quality alone decides, as crf asks
   context->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
-  av_dict_set(options, "crf", "18", 0);
-  av_dict_set(options, "deadline", "realtime", 0);
-  av_dict_set(options, "cpu-used", "8", 0);  // "good" runs at half the effect's pace, no better to see
+  av_dict_set(options, "crf", settings.vp9_crf, 0);
+  av_dict_set(options, "deadline", settings.vp9_deadline, 0);
+  av_dict_set(options, "cpu-used", settings.vp9_cpu_used, 0);
   av_dict_set(options, "row-mt", "1", 0);
 }
 
@@ -117,8 +150,8 @@ void rgba_to_yuv420(const std::uint8_t* rgba, int width, int height, std::uint8_
   }
 }
 
-bool write_video(const std::string& path, VideoCodec codec, int width, int height, std::uint64_t frame_count,
-                 const std::function<const std::uint8_t*()>& next_frame, std::string& error) {
+bool write_video(const std::string& path, VideoCodec codec, int width, int height, const AnimationTiming& timing,
+                 Quality quality, const std::function<const std::uint8_t*()>& next_frame, std::string& error) {
   av_log_set_level(AV_LOG_QUIET);  // bumpshot says what failed in its own one line
   const char* container_name = codec == VideoCodec::kH264 ? "mp4" : "webm";
   const char* encoder_name = codec == VideoCodec::kH264 ? "libx264" : "libvpx-vp9";
@@ -143,16 +176,17 @@ bool write_video(const std::string& path, VideoCodec codec, int width, int heigh
   context->height = height;
   context->sample_aspect_ratio = {1, 1};
   context->pix_fmt = AV_PIX_FMT_YUV420P;
-  context->time_base = {kVideoTicksPerFrame, kVideoTicksPerSecond};
-  context->framerate = {kVideoTicksPerSecond, kVideoTicksPerFrame};
-  context->gop_size = 140;  // a key frame every two seconds, so players can seek
+  const int rate = static_cast<int>(timing.pace.output_millihertz);
+  context->time_base = {1000, rate};  // one tick a frame
+  context->framerate = {rate, 1000};
+  context->gop_size = std::max(1, rate / 500);  // a key frame every two seconds, so players can seek
   context->color_primaries = AVCOL_PRI_BT709;
   context->color_trc = AVCOL_TRC_BT709;
   context->colorspace = AVCOL_SPC_BT709;
   context->color_range = AVCOL_RANGE_MPEG;
   if (encoder.container->oformat->flags & AVFMT_GLOBALHEADER) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* options = nullptr;
-  set_codec_options(codec, context, &options);
+  set_codec_options(codec, quality, context, &options);
   status = avcodec_open2(context, encoder_codec, &options);
   av_dict_free(&options);
   if (status < 0) {
@@ -160,7 +194,7 @@ bool write_video(const std::string& path, VideoCodec codec, int width, int heigh
     return false;
   }
   status = avcodec_parameters_from_context(stream->codecpar, context);
-  stream->time_base = context->time_base;  // MP4 keeps it; WebM counts in milliseconds
+  stream->time_base = {1, rate};  // a thousandth of a frame, so the last can end with the range; WebM counts in milliseconds
   stream->avg_frame_rate = context->framerate;
   if (status >= 0) status = avio_open(&encoder.container->pb, url.c_str(), AVIO_FLAG_WRITE);
   AVDictionary* muxer_options = nullptr;
@@ -191,7 +225,7 @@ bool write_video(const std::string& path, VideoCodec codec, int width, int heigh
   std::atomic<bool> stopped{false};
   std::atomic<int> slot_status{0};
   std::thread pictures([&] {
-    for (std::uint64_t i = 0; i < frame_count; ++i) {
+    for (std::uint64_t i = 0; i < timing.output_frames; ++i) {
       free_slots.acquire();
       if (stopped) return;
       AVFrame* frame = encoder.slots[i % kFrameSlots];
@@ -208,7 +242,7 @@ bool write_video(const std::string& path, VideoCodec codec, int width, int heigh
     }
   });
   bool encoded = true;
-  for (std::uint64_t i = 0; encoded && i < frame_count; ++i) {
+  for (std::uint64_t i = 0; encoded && i < timing.output_frames; ++i) {
     ready_slots.acquire();
     if (slot_status < 0) {
       error = av_reason(slot_status);
@@ -227,7 +261,9 @@ bool write_video(const std::string& path, VideoCodec codec, int width, int heigh
   pictures.join();
   if (!encoded) return false;
   status = avcodec_send_frame(context, nullptr);  // the frames the encoder still holds
-  if (status < 0 || !write_packets(encoder, stream, error)) {
+  const std::int64_t shortfall = av_rescale_q(
+      static_cast<std::int64_t>(timing.output_frames * 1000 - timing.end_tick()), AVRational{1, rate}, stream->time_base);
+  if (status < 0 || !write_packets(encoder, stream, error) || !write_last_packets(encoder, shortfall, error)) {
     if (error.empty()) error = "the encoder failed: " + av_reason(status);
     return false;
   }

@@ -3,13 +3,6 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
-#include "picture/refresh_rate.h"
-
-std::int64_t webp_frame_time(std::uint64_t frame) {
-  // 70.086 frames a second: frame n starts at n * 1000 / 70.086 ms = n * 1000000 / 70086 ms.
-  return static_cast<std::int64_t>((frame * 1000000 + kRefreshMillihertz / 2) / kRefreshMillihertz);
-}
-
 namespace {
 
 struct AnimationEncoder {
@@ -25,7 +18,7 @@ struct AnimationEncoder {
 
 }  // namespace
 
-bool write_webp(std::FILE* stream, int width, int height, std::uint64_t frame_count,
+bool write_webp(std::FILE* stream, int width, int height, const AnimationTiming& timing, WebpEffort effort,
                 const std::function<const std::uint8_t*()>& next_frame) {
   WebPAnimEncoderOptions options;
   WebPConfig config;
@@ -33,8 +26,8 @@ bool write_webp(std::FILE* stream, int width, int height, std::uint64_t frame_co
   options.anim_params.loop_count = 0;  // for ever, as the GIF
   options.allow_mixed = 0;             // lossless only
   config.lossless = 1;
-  config.method = 2;     // of 0 (fastest) to 6 (smallest): most of the size at a fraction of the time
-  config.quality = 75;   // the lossless effort within the method
+  config.method = effort.method;
+  config.quality = static_cast<float>(effort.quality);
   config.exact = 1;      // keep the colours under transparent pixels, so later frames can show them
   AnimationEncoder animation;
   animation.encoder = WebPAnimEncoderNew(width, height, &options);
@@ -43,15 +36,15 @@ bool write_webp(std::FILE* stream, int width, int height, std::uint64_t frame_co
   animation.picture.height = height;
   animation.picture.use_argb = 1;
   if (!WebPPictureAlloc(&animation.picture)) return false;
-  for (std::uint64_t frame = 0; frame < frame_count; ++frame) {
+  for (std::uint64_t frame = 0; frame < timing.output_frames; ++frame) {
     if (!WebPPictureImportRGBA(&animation.picture, next_frame(), width * 4) ||
-        !WebPAnimEncoderAdd(animation.encoder, &animation.picture,
-                            static_cast<int>(webp_frame_time(frame)), &config)) {
+        !WebPAnimEncoderAdd(animation.encoder, &animation.picture, static_cast<int>(timing.start_tick(frame)),
+                            &config)) {
       return false;
     }
   }
   // The last frame's end, so it lasts as long as the others.
-  if (!WebPAnimEncoderAdd(animation.encoder, nullptr, static_cast<int>(webp_frame_time(frame_count)), nullptr) ||
+  if (!WebPAnimEncoderAdd(animation.encoder, nullptr, static_cast<int>(timing.end_tick()), nullptr) ||
       !WebPAnimEncoderAssemble(animation.encoder, &animation.file)) {
     return false;
   }
