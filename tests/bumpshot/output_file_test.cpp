@@ -245,6 +245,37 @@ TEST(BumpshotOutput, ExhaustedMemoryEndsWithAMessageAndNoFile) {
   EXPECT_GT(failures, 0) << "no limit between the loader's and the capture's needs was tried";
 }
 
+// Videos under address-space limits from where the encoder plugin cannot even be loaded to
+// where the encoders have all they need: each run writes its file, or says "out of memory" in
+// bumpshot's one line (never x264's or FFmpeg's own text, never another reason) and leaves nothing.
+TEST(BumpshotOutput, VideoUnderAMemoryLimitSaysOutOfMemoryInOneLine) {
+#ifndef NO_UNNAMED_FILES_SHIM
+  GTEST_SKIP() << "the sanitizers' runtime cannot start under an address-space limit";
+#endif
+  int failures = 0, written = 0;
+  for (const char* name : {"o.mp4", "o.webm"}) {
+    for (rlim_t megabytes = 100; megabytes <= 1300; megabytes += 100) {
+      Scratch scratch;
+      Launch launch;
+      launch.address_space_limit = megabytes << 20;
+      const ProcessResult run = launch_bumpshot({"bumpxy", "0-5", scratch.dir / name}, launch);
+      const std::string what = std::string(name) + " under " + std::to_string(megabytes) + " MiB: " + run.err;
+      if (run.exit_code == 0) {
+        ++written;
+        EXPECT_EQ(run.err, "") << what;
+        EXPECT_EQ(scratch.entries(), std::set<std::string>{name}) << what;
+        continue;
+      }
+      ++failures;
+      EXPECT_EQ(run.exit_code, 2) << what;
+      EXPECT_EQ(run.err, "bumpshot: out of memory\n") << what;
+      EXPECT_TRUE(scratch.entries().empty()) << what;
+    }
+  }
+  EXPECT_GT(failures, 0) << "no limit was tight enough";
+  EXPECT_GT(written, 0) << "no limit was wide enough";
+}
+
 // On a terminal, a long seek shows its progress on standard error; Ctrl-C then leaves no file.
 TEST(BumpshotOutput, LongSeekShowsItsProgressOnATerminal) {
   const int terminal = posix_openpt(O_RDWR | O_NOCTTY);

@@ -36,6 +36,7 @@ int run_bumpshot(int argc, const char* const* argv) {
   const EncoderPlugin* encoders = nullptr;
   if (needs_encoder_plugin(request.format)) {
     encoders = load_encoder_plugin(error);
+    if (encoders == nullptr && error == kOutOfMemoryReason) return fail_out_of_memory();
     if (encoders == nullptr) return fail("cannot write " + quoted(request.output) + ": its encoder is missing: " + error);
   }
   try {
@@ -58,7 +59,7 @@ int run_bumpshot(int argc, const char* const* argv) {
   if (!encoded) {
     const int error_number = errno != 0 ? errno : EIO;
     discard_output(output.file);
-    if (error_number == ENOMEM && reason.empty()) return fail_out_of_memory();  // an encoder's allocation
+    if ((error_number == ENOMEM && reason.empty()) || reason == kOutOfMemoryReason) return fail_out_of_memory();
     if (!reason.empty()) return fail("cannot write " + quoted(request.output) + ": " + reason);
     return fail("cannot write " + quoted(request.output) + ": " + std::strerror(error_number));
   }

@@ -6,7 +6,9 @@
 #include "core/display_port.h"
 #include "host/memory/memory_host.h"
 #include "picture/palette_dac.h"
+#include "host/system/terminal.h"
 #include "tools/bumpshot/gif_file.h"
+#include "tools/bumpshot/library_output.h"
 #include "tools/bumpshot/progress.h"
 #include "tools/bumpshot/scaled_picture.h"
 #include "tools/capture/capture_core.h"
@@ -38,7 +40,9 @@ bool capture(const CaptureRequest& request, const OutputFile& output, const Enco
   seek(program, request.first);
   const ImagePalette palette = widen_palette(memory_host::palette());  // as the window shows them
   const AnimationTiming timing = timing_of(request);
-  ProgressLine progress("writing", "frames", timing.output_frames);
+  const bool watched = standard_error_is_terminal();
+  const LibraryOutputKept libraries(is_video(request.format));
+  ProgressLine progress("writing", "frames", timing.output_frames, libraries.own_stream(), watched);
   std::uint64_t shown = 0, drawn = 0;  // output frames given, program frames drawn or stepped over
   // The frame the next output frame shows: the ones it passes over only move the light, and one
   // shown twice (a rate above the effect's) is drawn once.
@@ -86,6 +90,8 @@ bool capture(const CaptureRequest& request, const OutputFile& output, const Enco
     return written;
   }
   const VideoCodec codec = request.format == Format::kMp4 ? VideoCodec::kH264 : VideoCodec::kVp9;
-  return encoders->write_video(reopenable_path(output), codec, size.width, size.height, timing, request.quality,
-                               next_scaled, reason);
+  const bool written = encoders->write_video(reopenable_path(output), codec, size.width, size.height, timing,
+                                             request.quality, next_scaled, reason);
+  if (!written && libraries.said("malloc of size")) reason = kOutOfMemoryReason;  // x264's own words
+  return written;
 }

@@ -277,6 +277,10 @@ const CommandOption* find_option(std::string_view argument, std::string_view& va
   return nullptr;
 }
 
+// The largest pictures each encoder takes.
+constexpr int kLargestWebpSide = 16383;
+constexpr std::uint64_t kLargestPaddedVideoArea = std::numeric_limits<int>::max() / 8;
+
 // What --size asks of each format, and the default video size.
 bool check_size(CaptureRequest& request, std::string& error) {
   const bool given = request.size.given();
@@ -284,8 +288,21 @@ bool check_size(CaptureRequest& request, std::string& error) {
     error = "--size does not apply to .pgm, which holds the raw light values";
     return false;
   }
+  if (request.format == Format::kWebp && (request.size.width > kLargestWebpSide || request.size.height > kLargestWebpSide)) {
+    error = std::string("WebP pictures are at most ") + std::to_string(kLargestWebpSide) + " pixels " +
+            (request.size.width > kLargestWebpSide ? "wide" : "high");
+    return false;
+  }
   if (!is_video(request.format)) return true;
   if (!given) request.size = kDefaultVideoSize;
+  // FFmpeg's encoders refuse a picture whose area, with a margin of 128 on each side, reaches INT_MAX / 8.
+  const std::uint64_t padded_area = (request.size.width + 128ull) * (request.size.height + 128ull);
+  if (padded_area >= kLargestPaddedVideoArea) {
+    error = "video pictures are smaller: (W+128) x (H+128) must stay below " +
+            std::to_string(kLargestPaddedVideoArea) + " (16254x16254 is the largest square), not " +
+            std::to_string(request.size.width) + "x" + std::to_string(request.size.height);
+    return false;
+  }
   if (request.size.width % 2 != 0 || request.size.height % 2 != 0) {
     error = "a video's size must be even on both sides, not " + std::to_string(request.size.width) + "x" +
             std::to_string(request.size.height);

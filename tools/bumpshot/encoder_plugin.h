@@ -26,5 +26,5 @@ constexpr char kEncoderPluginFile[] = "bumpshot-video.so";
 extern "C" const EncoderPlugin* bumpshot_encoder_plugin();
 
 // Opens the plugin (once per process) and returns its encoders, or nullptr and a one-line
-// reason naming where it was looked for.
+// reason naming where it was looked for (kOutOfMemoryReason when memory is what failed).
 const EncoderPlugin* load_encoder_plugin(std::string& error);

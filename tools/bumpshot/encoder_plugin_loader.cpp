@@ -36,6 +36,12 @@ const EncoderPlugin* open_plugin(std::string& error) {
     void* library = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
       const char* reason = dlerror();
+      // The loader maps each library whole: under an address-space limit that is what fails.
+      if (reason != nullptr && (std::strstr(reason, "failed to map segment") != nullptr ||
+                                std::strstr(reason, "Cannot allocate memory") != nullptr)) {
+        error = kOutOfMemoryReason;
+        return nullptr;
+      }
       error = "cannot load " + escape_text(place) + ": " + escape_text(reason != nullptr ? reason : "unknown error");
       return nullptr;
     }

@@ -8,6 +8,7 @@
 
 #include "host/system/atomic_file.h"
 #include "host/system/broken_pipe.h"
+#include "tools/bumpshot/library_output.h"
 #include "tools/bumpshot/messages.h"
 
 namespace {
@@ -16,6 +17,7 @@ namespace {
 // how exhausted memory shows at its worst: still one line, exit 2 and no file.
 [[noreturn]] void end_without_memory() {
   abandon_output_now();
+  restore_standard_error_now();
   bool out_of_memory = true;
   if (const std::exception_ptr pending = std::current_exception()) {
     try {

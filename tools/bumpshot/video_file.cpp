@@ -10,7 +10,11 @@ extern "C" {
 
 #include <algorithm>
 #include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 #include <deque>
+#include <mutex>
 #include <semaphore>
 #include <thread>
 
@@ -30,10 +34,40 @@ constexpr int kBlueRed = fixed(-kChromaScale * kRed / kBlueSpan), kBlueGreen = f
 constexpr int kRedRed = fixed(kChromaScale * 0.5), kRedGreen = fixed(-kChromaScale * kGreen / kRedSpan),
               kRedBlue = fixed(-kChromaScale * kBlue / kRedSpan);
 
+// What FFmpeg and the encoders log at error level while a video is made: never printed (bumpshot
+// says what failed in its own one line), kept in a fixed buffer, since memory may be what ran out.
+std::mutex logged_mutex;
+char logged[8192];
+std::size_t logged_length = 0;
+
+void keep_library_log(void*, int level, const char* format, std::va_list arguments) {
+  if (level > AV_LOG_ERROR) return;
+  char line[512];
+  std::vsnprintf(line, sizeof line, format, arguments);
+  const std::lock_guard<std::mutex> lock(logged_mutex);
+  const std::size_t length = std::min(std::strlen(line), sizeof logged - 1 - logged_length);
+  std::memcpy(logged + logged_length, line, length);
+  logged_length += length;
+  logged[logged_length] = '\0';
+}
+
 std::string av_reason(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(code, text, sizeof text);
   return text;
+}
+
+// Whether a failure was memory running out, as FFmpeg's codes or the encoders' log lines say. A
+// thread that cannot start under a memory limit is memory too. x264 takes these fixed settings
+// at any size bumpshot allows, so its generic failure is a thread or an allocation it could not
+// have; it says so only for some allocations, and then on standard error.
+bool memory_failed(VideoCodec codec, const std::string& error) {
+  if (codec == VideoCodec::kH264 && error.find(av_reason(AVERROR_EXTERNAL)) != std::string::npos) return true;
+  const std::lock_guard<std::mutex> lock(logged_mutex);
+  for (const char* words : {"Cannot allocate memory", "Memory allocation error", "thread creation failed"}) {
+    if (error.find(words) != std::string::npos || std::strstr(logged, words) != nullptr) return true;
+  }
+  return false;
 }
 
 constexpr int kFrameSlots = 3;  // pictures made ahead of the encoder
@@ -83,7 +117,7 @@ bool write_packets(Encoder& encoder, AVStream* stream, std::string& error) {
     AVPacket* kept = av_packet_clone(encoder.packet);
     av_packet_unref(encoder.packet);
     if (kept == nullptr) {
-      error = "out of memory";
+      error = kOutOfMemoryReason;
       return false;
     }
     encoder.held.push_back(kept);
@@ -150,9 +184,10 @@ void rgba_to_yuv420(const std::uint8_t* rgba, int width, int height, std::uint8_
   }
 }
 
-bool write_video(const std::string& path, VideoCodec codec, int width, int height, const AnimationTiming& timing,
-                 Quality quality, const std::function<const std::uint8_t*()>& next_frame, std::string& error) {
-  av_log_set_level(AV_LOG_QUIET);  // bumpshot says what failed in its own one line
+namespace {
+
+bool encode_video(const std::string& path, VideoCodec codec, int width, int height, const AnimationTiming& timing,
+                  Quality quality, const std::function<const std::uint8_t*()>& next_frame, std::string& error) {
   const char* container_name = codec == VideoCodec::kH264 ? "mp4" : "webm";
   const char* encoder_name = codec == VideoCodec::kH264 ? "libx264" : "libvpx-vp9";
   const AVCodec* encoder_codec = avcodec_find_encoder_by_name(encoder_name);
@@ -168,7 +203,7 @@ bool write_video(const std::string& path, VideoCodec codec, int width, int heigh
   encoder.codec = avcodec_alloc_context3(encoder_codec);
   encoder.packet = av_packet_alloc();
   if (stream == nullptr || encoder.codec == nullptr || encoder.packet == nullptr) {
-    error = "out of memory for the video encoder";
+    error = kOutOfMemoryReason;
     return false;
   }
   AVCodecContext* context = encoder.codec;
@@ -274,4 +309,20 @@ bool write_video(const std::string& path, VideoCodec codec, int width, int heigh
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool write_video(const std::string& path, VideoCodec codec, int width, int height, const AnimationTiming& timing,
+                 Quality quality, const std::function<const std::uint8_t*()>& next_frame, std::string& error) {
+  {
+    const std::lock_guard<std::mutex> lock(logged_mutex);
+    logged_length = 0;
+    logged[0] = '\0';
+  }
+  av_log_set_level(AV_LOG_ERROR);
+  av_log_set_callback(keep_library_log);
+  const bool written = encode_video(path, codec, width, height, timing, quality, next_frame, error);
+  if (!written && memory_failed(codec, error)) error = kOutOfMemoryReason;
+  return written;
 }

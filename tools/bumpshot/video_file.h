@@ -14,6 +14,9 @@
 
 enum class VideoCodec { kH264, kVp9 };
 
+// The reason write_video, and the loader of the plugin it lives in, give when memory is what failed.
+constexpr char kOutOfMemoryReason[] = "out of memory";
+
 // A video's timing counts in thousandths of a frame: its clock has the frame rate in millihertz.
 inline std::uint64_t video_ticks_per_second(const FramePace& pace) { return pace.output_millihertz; }
 

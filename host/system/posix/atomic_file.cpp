@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "text/escape_text.h"
+
 namespace {
 
 // A signal handler may only touch plain memory, so the named temporary's name lives here too.
@@ -72,7 +74,7 @@ void forget_temporary() {
 }
 
 std::string reason(const std::string& target, int error_number) {
-  return "cannot write '" + target + "': " + std::strerror(error_number);
+  return "cannot write '" + escape_text(target) + "': " + std::strerror(error_number);
 }
 
 std::string folder_of(const std::string& target) {
