@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "core/screen_map.h"
@@ -51,10 +52,15 @@ TEST(BumpshotGif, GifShowsItsFramesExactlyLoopingAtTheirTimes) {
     EXPECT_EQ(gif->SWidth, 320);
     EXPECT_EQ(gif->SHeight, 200);
     ASSERT_NE(gif->SColorMap, nullptr);
-    for (int i = 0; i < gif->SColorMap->ColorCount; ++i) {
+    // The ramp's 85 distinct colours, each once, in a table of 128 (a power of two).
+    ASSERT_EQ(gif->SColorMap->ColorCount, 128) << what;
+    std::set<Rgb> ramp, table;
+    for (int i = 0; i < 256; ++i) ramp.insert(expected_colour(i));
+    for (int i = 0; i < static_cast<int>(ramp.size()); ++i) {
       const GifColorType& colour = gif->SColorMap->Colors[i];
-      EXPECT_EQ((Rgb{colour.Red, colour.Green, colour.Blue}), expected_colour(i)) << what << " entry " << i;
+      table.insert(Rgb{colour.Red, colour.Green, colour.Blue});
     }
+    EXPECT_EQ(table, ramp) << what;
     const std::vector<Frame> expected = reference_frames(c.program, c.first, c.last);
     ASSERT_EQ(gif->ImageCount, c.images) << what;
     EXPECT_EQ(loop_counts(gif->SavedImages[0]), std::vector<int>{0}) << what << ": loops for ever";
@@ -91,55 +97,66 @@ TEST(BumpshotGif, GifShowsItsFramesExactlyLoopingAtTheirTimes) {
 }
 
 // write_gif on made-up frames that reach its corners: an unchanged frame, a change of one
-// pixel, frames that use all 256 indices (no index left to be transparent), palette entries
-// of the same colour.
+// pixel, frames that use all 256 indices, palette entries of the same colour; with a palette of
+// 256 distinct colours (no index left to be transparent) and one of 193, which fits a table of
+// 256 with entries to spare, and one of 3, whose table is 4 entries.
 TEST(BumpshotGif, GifWriterKeepsEveryFrameExact) {
-  ImagePalette palette{};
-  for (int i = 0; i < 256; ++i) {
-    palette[3 * i] = static_cast<std::uint8_t>(i < 64 ? 0 : i);  // 0..63 all black, as the ramp's
-    palette[3 * i + 1] = static_cast<std::uint8_t>(i < 64 ? 0 : 255 - i);
-    palette[3 * i + 2] = static_cast<std::uint8_t>(i < 64 ? 0 : i / 2);
-  }
-  const auto make = [](auto pixel) {
-    Frame frame(kScreenPixels);
-    for (int i = 0; i < kScreenPixels; ++i) frame[i] = static_cast<std::uint8_t>(pixel(i % 320, i / 320));
-    return frame;
+  struct PaletteCase {
+    int blacks;  // entries 0 to blacks - 1 black, as the ramp's dark end; the rest distinct
+    int modulus;  // entries repeat after this many
+    int table;
   };
-  const Frame gradient = make([](int x, int y) { return (x + y) % 256; });
-  Frame one_pixel = gradient;
-  one_pixel[123 * 320 + 45] ^= 0x80;
-  const Frame shifted = make([](int x, int y) { return (x + y + 1) % 256; });
-  const Frame corner = make([](int x, int y) { return x >= 300 && y >= 190 ? 200 : (x + y) % 256; });
-  const Frame blacks = make([](int x, int y) { return (x * 7 + y) % 64; });
-  const Frame lit = make([](int x, int y) { return x < 160 ? (x * 7 + y) % 64 : 100 + y % 50; });
-  const std::vector<std::vector<Frame>> sequences = {
-      {gradient, gradient, gradient}, {gradient, one_pixel, gradient}, {gradient, shifted, gradient},
-      {gradient, corner, corner, gradient}, {blacks, lit, blacks}};
-  for (std::size_t s = 0; s < sequences.size(); ++s) {
-    const std::vector<Frame>& frames = sequences[s];
-    Scratch scratch;
-    const fs::path path = scratch.dir / "made.gif";
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    std::size_t next = 0;
-    const AnimationTiming timing = animation_timing(kGifEveryFrame, frames.size(), kGifTicksPerSecond, kShortestGifDelay);
-    const bool written = write_gif(file, palette, 320, 200, timing, [&] { return frames[next++].data(); });
-    std::fclose(file);
-    ASSERT_TRUE(written) << "sequence " << s;
-    Gif gif = decode_gif(path);
-    ASSERT_TRUE(gif) << "sequence " << s;
-    ASSERT_EQ(gif->ImageCount, static_cast<int>(frames.size())) << "sequence " << s;
-    const std::vector<std::vector<Rgb>> shown = shown_frames(*gif);
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-      std::vector<Rgb> colours;
-      for (const std::uint8_t index : frames[i])
-        colours.push_back({palette[3 * index], palette[3 * index + 1], palette[3 * index + 2]});
-      EXPECT_EQ(shown[i], colours) << "sequence " << s << " frame " << i;
+  for (const PaletteCase p : {PaletteCase{0, 256, 256}, PaletteCase{64, 256, 256}, PaletteCase{1, 3, 4}}) {
+    ImagePalette palette{};
+    for (int i = 0; i < 256; ++i) {
+      const int entry = i % p.modulus;
+      const bool black = entry < p.blacks;
+      palette[3 * i] = static_cast<std::uint8_t>(black ? 0 : entry);
+      palette[3 * i + 1] = static_cast<std::uint8_t>(black ? 0 : 255 - entry);
+      palette[3 * i + 2] = static_cast<std::uint8_t>(black ? 0 : entry / 2);
     }
-    if (s == 1) {
-      const GifImageDesc& at = gif->SavedImages[1].ImageDesc;
-      EXPECT_EQ((std::array{at.Left, at.Top, at.Width, at.Height}), (std::array{45, 123, 1, 1}))
-          << "only the changed pixel is stored";
+    const auto make = [](auto pixel) {
+      Frame frame(kScreenPixels);
+      for (int i = 0; i < kScreenPixels; ++i) frame[i] = static_cast<std::uint8_t>(pixel(i % 320, i / 320));
+      return frame;
+    };
+    const Frame gradient = make([](int x, int y) { return (x + y) % 256; });
+    Frame one_pixel = gradient;
+    one_pixel[123 * 320 + 45] ^= 0x80;
+    const Frame shifted = make([](int x, int y) { return (x + y + 1) % 256; });
+    const Frame corner = make([](int x, int y) { return x >= 300 && y >= 190 ? 200 : (x + y) % 256; });
+    const Frame blacks = make([](int x, int y) { return (x * 7 + y) % 64; });
+    const Frame lit = make([](int x, int y) { return x < 160 ? (x * 7 + y) % 64 : 100 + y % 50; });
+    const std::vector<std::vector<Frame>> sequences = {
+        {gradient, gradient, gradient}, {gradient, one_pixel, gradient}, {gradient, shifted, gradient},
+        {gradient, corner, corner, gradient}, {blacks, lit, blacks}};
+    for (std::size_t s = 0; s < sequences.size(); ++s) {
+      const std::vector<Frame>& frames = sequences[s];
+      Scratch scratch;
+      const fs::path path = scratch.dir / "made.gif";
+      std::FILE* file = std::fopen(path.c_str(), "wb");
+      ASSERT_NE(file, nullptr);
+      std::size_t next = 0;
+      const AnimationTiming timing = animation_timing(kGifEveryFrame, frames.size(), kGifTicksPerSecond, kShortestGifDelay);
+      const bool written = write_gif(file, palette, 320, 200, timing, [&] { return frames[next++].data(); });
+      std::fclose(file);
+      ASSERT_TRUE(written) << "palette of " << p.table << ", sequence " << s;
+      Gif gif = decode_gif(path);
+      ASSERT_TRUE(gif) << "palette of " << p.table << ", sequence " << s;
+      ASSERT_EQ(gif->ImageCount, static_cast<int>(frames.size())) << "palette of " << p.table << ", sequence " << s;
+      EXPECT_EQ(gif->SColorMap->ColorCount, p.table) << "palette of " << p.table << ", sequence " << s;
+      const std::vector<std::vector<Rgb>> shown = shown_frames(*gif);
+      for (std::size_t i = 0; i < frames.size(); ++i) {
+        std::vector<Rgb> colours;
+        for (const std::uint8_t index : frames[i])
+          colours.push_back({palette[3 * index], palette[3 * index + 1], palette[3 * index + 2]});
+        EXPECT_EQ(shown[i], colours) << "palette of " << p.table << ", sequence " << s << " frame " << i;
+      }
+      if (s == 1) {
+        const GifImageDesc& at = gif->SavedImages[1].ImageDesc;
+        EXPECT_EQ((std::array{at.Left, at.Top, at.Width, at.Height}), (std::array{45, 123, 1, 1}))
+            << "only the changed pixel is stored";
+      }
     }
   }
 }

@@ -30,5 +30,5 @@ struct WebpEffort {
 };
 
 inline WebpEffort webp_effort(Quality quality) {
-  return quality == Quality::kSmall ? WebpEffort{6, 100} : WebpEffort{2, 75};
+  return quality == Quality::kSmall ? WebpEffort{5, 100} : WebpEffort{5, 75};
 }

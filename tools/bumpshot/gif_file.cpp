@@ -88,7 +88,7 @@ GifRect changed_rect(const std::uint8_t* frame, const std::uint8_t* previous, in
 // The rectangle with every unchanged pixel set to `transparent`, so the previous frame shows
 // through; returns false when every index is taken by a changed pixel and none can be spared.
 bool mask_unchanged(const std::uint8_t* frame, const std::uint8_t* previous, int width, GifRect rect,
-                    std::vector<std::uint8_t>& masked, int& transparent) {
+                    int table_size, std::vector<std::uint8_t>& masked, int& transparent) {
   bool used[256] = {};
   for (int y = rect.top; y < rect.top + rect.height; ++y) {
     for (int x = rect.left; x < rect.left + rect.width; ++x) {
@@ -97,8 +97,8 @@ bool mask_unchanged(const std::uint8_t* frame, const std::uint8_t* previous, int
     }
   }
   transparent = 0;
-  while (transparent < 256 && used[transparent]) ++transparent;
-  if (transparent == 256) return false;
+  while (transparent < table_size && used[transparent]) ++transparent;
+  if (transparent == table_size) return false;
   masked.resize(static_cast<std::size_t>(rect.width) * rect.height);
   for (int y = 0; y < rect.height; ++y) {
     for (int x = 0; x < rect.width; ++x) {
@@ -110,6 +110,29 @@ bool mask_unchanged(const std::uint8_t* frame, const std::uint8_t* previous, int
   return true;
 }
 
+// The palette's distinct colours in the order they first appear, padded with black to the power
+// of two a colour table needs, and each index's place among them: entries of the same colour
+// become one, and a table half as long makes every code of the compressed pixels a bit shorter.
+struct ColourTable {
+  std::vector<GifColorType> colours;
+  std::uint8_t place[256];
+};
+
+ColourTable distinct_colours(const ImagePalette& palette) {
+  ColourTable table;
+  for (int i = 0; i < 256; ++i) {
+    const GifColorType colour{palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
+    std::size_t at = 0;
+    while (at < table.colours.size() && std::memcmp(&table.colours[at], &colour, sizeof colour) != 0) ++at;
+    if (at == table.colours.size()) table.colours.push_back(colour);
+    table.place[i] = static_cast<std::uint8_t>(at);
+  }
+  std::size_t size = 2;
+  while (size < table.colours.size()) size *= 2;
+  table.colours.resize(size, GifColorType{0, 0, 0});
+  return table;
+}
+
 }  // namespace
 
 bool write_gif(std::FILE* stream, const ImagePalette& palette, int width, int height, const AnimationTiming& timing,
@@ -117,30 +140,24 @@ bool write_gif(std::FILE* stream, const ImagePalette& palette, int width, int he
   int error = 0;
   GifFileType* gif = EGifOpen(stream, write_to_stream, &error);
   if (gif == nullptr) return false;
-  GifColorType colours[256];
-  for (int i = 0; i < 256; ++i) colours[i] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
-  ColorMapObject* colour_map = GifMakeMapObject(256, colours);
+  ColourTable table = distinct_colours(palette);
+  const int table_size = static_cast<int>(table.colours.size());
+  ColorMapObject* colour_map = GifMakeMapObject(table_size, table.colours.data());
   EGifSetGifVersion(gif, true);
   bool written = colour_map != nullptr && EGifPutScreenDesc(gif, width, height, 8, 0, colour_map) == GIF_OK &&
                  put_loop_extension(gif);
   const std::size_t pixel_count = static_cast<std::size_t>(width) * height;
-  std::vector<std::uint8_t> previous(pixel_count), masked, opaque_bytes, masked_bytes, canonical_frame(pixel_count);
-  std::uint8_t canonical[256];
-  for (int i = 0; i < 256; ++i) {
-    int first = 0;
-    while (std::memcmp(&palette[3 * first], &palette[3 * i], 3) != 0) ++first;
-    canonical[i] = static_cast<std::uint8_t>(first);
-  }
+  std::vector<std::uint8_t> previous(pixel_count), masked, opaque_bytes, masked_bytes, placed(pixel_count);
   for (std::uint64_t i = 0; written && i < timing.output_frames; ++i) {
     const int delay = static_cast<int>(std::clamp(timing.duration(i), kShortestGifDelay, std::uint64_t{0xFFFF}));
     const std::uint8_t* given = next_frame();
-    for (std::size_t p = 0; p < pixel_count; ++p) canonical_frame[p] = canonical[given[p]];
-    const std::uint8_t* frame = canonical_frame.data();
+    for (std::size_t p = 0; p < pixel_count; ++p) placed[p] = table.place[given[p]];
+    const std::uint8_t* frame = placed.data();
     // Nothing is disposed, so each image after the first only paints over the one before.
     const GifRect rect = i == 0 ? GifRect{0, 0, width, height} : changed_rect(frame, previous.data(), width, height);
     const std::uint8_t* corner = frame + static_cast<std::size_t>(rect.top) * width + rect.left;
     int transparent = NO_TRANSPARENT_COLOR;
-    const bool maskable = i > 0 && mask_unchanged(frame, previous.data(), width, rect, masked, transparent);
+    const bool maskable = i > 0 && mask_unchanged(frame, previous.data(), width, rect, table_size, masked, transparent);
     // Both encodings at once, the masked one on a thread of its own: the two cost one's time.
     std::future<bool> masked_written;
     if (maskable) {
