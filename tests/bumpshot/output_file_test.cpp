@@ -24,6 +24,11 @@
 
 namespace {
 
+bool poll_readable(int descriptor) {
+  pollfd ready{descriptor, POLLIN, 0};
+  return poll(&ready, 1, 50) > 0 && (ready.revents & POLLIN) != 0;
+}
+
 TEST(BumpshotOutput, ReplacesAnOldFileWithUmaskPermissions) {
   const mode_t masks[] = {022, 077, 002};
   for (const TemporaryKind& kind : temporary_kinds()) {
@@ -167,8 +172,8 @@ TEST(BumpshotOutput, RefusesAnAnimationLargerThanTheFreeSpace) {
   struct statvfs file_system;
   ASSERT_EQ(statvfs(scratch.dir.c_str(), &file_system), 0);
   const double free_bytes = static_cast<double>(file_system.f_bavail) * file_system.f_frsize;
-  if (free_bytes > 8e11) GTEST_SKIP() << "the test folder has over 800 GB free";
-  const ProcessResult run = bumpshot({"bumpxy", "0-100000000", scratch.dir / "huge.gif"});
+  if (free_bytes > 4e11) GTEST_SKIP() << "the test folder has over 400 GB free";
+  const ProcessResult run = bumpshot({"bumpxy", "0-200000000", scratch.dir / "huge.gif"});  // 10^8 images
   EXPECT_EQ(run.exit_code, 2);
   EXPECT_NE(run.err.find("it needs about 1.7 TB and its file system has "), std::string::npos) << run.err;
   EXPECT_NE(run.err.find(" free\n"), std::string::npos) << run.err;
@@ -274,6 +279,73 @@ TEST(BumpshotOutput, VideoUnderAMemoryLimitSaysOutOfMemoryInOneLine) {
   }
   EXPECT_GT(failures, 0) << "no limit was tight enough";
   EXPECT_GT(written, 0) << "no limit was wide enough";
+}
+
+// bumpshot run to its end with standard error on a terminal: what the terminal showed.
+std::string shown_on_a_terminal(const std::vector<std::string>& args) {
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) return "no terminal";
+  const std::string terminal_name = ptsname(terminal);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int screen = open(terminal_name.c_str(), O_RDWR | O_NOCTTY);
+    dup2(screen, 2);
+    std::vector<const char*> argv = {BUMPSHOT_PATH};
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    argv.push_back(nullptr);
+    execv(BUMPSHOT_PATH, const_cast<char* const*>(argv.data()));
+    _exit(127);
+  }
+  std::string shown;
+  for (int status = 0; waitpid(child, &status, WNOHANG) == 0 || poll_readable(terminal);) {
+    char buffer[512];
+    if (!poll_readable(terminal)) continue;
+    const ssize_t got = read(terminal, buffer, sizeof buffer);
+    if (got <= 0) break;
+    shown.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(terminal);
+  return shown;
+}
+
+// Before an animation of 10 s or more, a person at a terminal is told about how large it will
+// be, in one line of its own, within reach of what comes; shorter ones start without it.
+TEST(BumpshotOutput, LongAnimationsStartWithASizeEstimateOnATerminal) {
+  struct Case {
+    std::vector<std::string> args;  // the output last, in the scratch folder
+    const char* length;  // the line's end; nullptr: no line
+  };
+  const Case cases[] = {
+      {{"--size", "64x48", "bumpxy", "0-700", "ten.webm"}, " for 10 s of video\r\n"},
+      {{"--size", "160x120", "--fps", "30", "--quality", "best", "bumpxy", "0-700", "ten.mp4"},
+       " for 10 s of video\r\n"},
+      {{"bumpxy", "0-700", "ten.gif"}, " for 10 s\r\n"},
+      {{"--size", "64x48", "bumpxy", "0-698", "short.webm"}, nullptr},
+      {{"bumpxy", "0-700", "ten.png"}, nullptr},  // refused: a range needs an animation
+  };
+  for (const Case& c : cases) {
+    Scratch scratch;
+    std::vector<std::string> args = c.args;
+    const fs::path output = scratch.dir / args.back();
+    args.back() = output.string();
+    const std::string shown = shown_on_a_terminal(args);
+    const std::string what = c.args.back() + ": " + shown;
+    if (c.length == nullptr) {
+      EXPECT_EQ(shown.find("up to about"), std::string::npos) << what;
+      continue;
+    }
+    const std::string start = "bumpshot: up to about ";
+    ASSERT_EQ(shown.rfind(start, 0), 0u) << what;
+    const std::size_t line_end = shown.find("\r\n");
+    ASSERT_NE(line_end, std::string::npos) << what;
+    EXPECT_EQ(shown.substr(0, line_end + 2).find(c.length), line_end + 2 - std::strlen(c.length)) << what;
+    double estimate = std::stod(shown.substr(start.size()));
+    const std::string unit = shown.substr(shown.find(' ', start.size()) + 1, 2);
+    estimate *= unit == "kB" ? 1e3 : unit == "MB" ? 1e6 : 1;
+    ASSERT_TRUE(fs::exists(output)) << what;
+    const double actual = static_cast<double>(fs::file_size(output));
+    EXPECT_TRUE(actual <= 1.5 * estimate && actual >= estimate / 4) << what << " made " << actual << " bytes";
+  }
 }
 
 // On a terminal, a long seek shows its progress on standard error; Ctrl-C then leaves no file.

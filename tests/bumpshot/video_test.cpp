@@ -146,19 +146,30 @@ TEST(BumpshotVideo, VideoRunsAtItsFrameRateForTheRangesLengthInTheWindowsColours
     EXPECT_EQ(video.transfer, AVCOL_TRC_BT709) << what;
     EXPECT_EQ(video.matrix, AVCOL_SPC_BT709) << what;
     EXPECT_EQ(video.range, AVCOL_RANGE_MPEG) << what;
-    // The decoded frame against bumpshot's PNG of it at the same size.
-    const std::string frame_number = std::to_string(first + c.checked * 70086 / c.millihertz);
+    // The decoded frame against bumpshot's PNG of it at the same size: close in each channel (as
+    // close as the quality keeps it) and closer than to the frames either side of it.
+    const long shown = first + c.checked * 70086 / c.millihertz;
     const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
-    ASSERT_EQ(bumpshot({"--size", size, "bumpsoft", frame_number, scratch.dir / "frame.png"}).exit_code, 0);
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgba;
-    ASSERT_TRUE(decode_rgb_png(scratch.dir / "frame.png", width, height, rgba));
-    ASSERT_EQ(video.rgb.size(), static_cast<std::size_t>(width) * height * 3) << what;
-    for (int k = 0; k < 3; ++k) {
+    const auto mean_difference = [&](long frame, int channel) {
+      const fs::path png = scratch.dir / ("frame" + std::to_string(frame) + ".png");
+      int width = 0, height = 0;
+      std::vector<std::uint8_t> rgba;
+      if (bumpshot({"--size", size, "bumpsoft", std::to_string(frame), png}).exit_code != 0 ||
+          !decode_rgb_png(png, width, height, rgba) || video.rgb.size() != static_cast<std::size_t>(width) * height * 3)
+        return 1e9;
       double difference = 0;
       for (std::size_t p = 0; p < static_cast<std::size_t>(width) * height; ++p)
-        difference += std::abs(static_cast<int>(video.rgb[3 * p + k]) - rgba[4 * p + k]);
-      EXPECT_LE(difference / (static_cast<double>(width) * height), 2.0) << what << " channel " << k;
+        difference += std::abs(static_cast<int>(video.rgb[3 * p + channel]) - rgba[4 * p + channel]);
+      return difference / (static_cast<double>(width) * height);
+    };
+    const std::string quality = c.quality != nullptr ? c.quality : "share";
+    const double tolerance = quality == "best" ? 2.0 : quality == "share" ? 4.0 : 7.0;
+    for (int k = 0; k < 3; ++k) {
+      const double difference = mean_difference(shown, k);
+      EXPECT_LE(difference, tolerance) << what << " channel " << k;
+      for (const long neighbour : {shown - 1, shown + 1}) {
+        if (neighbour >= 0) { EXPECT_LT(difference, mean_difference(neighbour, k)) << what << " channel " << k; }
+      }
     }
   }
 }

@@ -8,6 +8,7 @@
 #include "host/memory/memory_host.h"
 #include "host/system/atomic_file.h"
 #include "host/system/broken_pipe.h"
+#include "host/system/terminal.h"
 #include "tools/bumpshot/capture.h"
 #include "tools/bumpshot/command_line.h"
 #include "tools/bumpshot/encoder_plugin.h"
@@ -52,6 +53,10 @@ int run_bumpshot(int argc, const char* const* argv) {
   if (!check_free_space(request, output.file, error)) {
     discard_output(output.file);
     return fail(error);
+  }
+  if (standard_error_is_terminal()) {
+    const std::string estimate = size_estimate_line(request);
+    if (!estimate.empty()) note(estimate);
   }
   errno = 0;
   std::string reason;

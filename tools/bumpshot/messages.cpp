@@ -15,6 +15,11 @@ int fail(const std::string& message) {
   return 2;
 }
 
+void note(const std::string& message) {
+  const BrokenPipeIsAnError pipes;
+  std::fprintf(stderr, "bumpshot: %s\n", message.c_str());
+}
+
 int fail_out_of_memory() {
   const BrokenPipeIsAnError pipes;
   std::fputs("bumpshot: out of memory\n", stderr);

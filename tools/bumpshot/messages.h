@@ -12,6 +12,9 @@ std::string quoted(std::string_view text);
 // "bumpshot: MESSAGE" on standard error; returns exit code 2.
 int fail(const std::string& message);
 
+// "bumpshot: MESSAGE" on standard error, for a person watching: nothing has failed.
+void note(const std::string& message);
+
 // The same for exhausted memory, from a fixed text: nothing is allocated.
 int fail_out_of_memory();
 

@@ -1,12 +1,14 @@
 #include "tools/bumpshot/space_estimate.h"
 
+#include <cmath>
 #include <cstdio>
 #include <limits>
 
 #include "core/screen_map.h"
+#include "tools/bumpshot/gif_file.h"
 #include "tools/bumpshot/messages.h"
 
-// Only the raw GIF is counted: its frames take about 17 KB each on average (each after the first
+// Only the raw GIF is counted: its images take about 17 KB each on average (each after the first
 // stores only what changed, and the light moves over most of the screen every frame); 4 KiB is
 // well below any, so a refusal is never wrong. Videos, WebP and scaled pictures vary too much with their size to refuse early.
 void output_size(const CaptureRequest& request, std::uint64_t& at_least, std::uint64_t& typical) {
@@ -17,7 +19,8 @@ void output_size(const CaptureRequest& request, std::uint64_t& at_least, std::ui
     return;
   }
   if (request.format != Format::kGif || request.size.given()) return;
-  const std::uint64_t frames = frame_count(request);
+  const std::uint64_t frames =
+      animation_timing(frame_pace(request), frame_count(request), kGifTicksPerSecond, kShortestGifDelay).output_frames;
   const std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() / 28000;
   at_least = frames > limit ? std::numeric_limits<std::uint64_t>::max() : frames * 4096;
   typical = frames > limit ? std::numeric_limits<std::uint64_t>::max() : frames * 17000;
@@ -34,6 +37,27 @@ std::string size_text(std::uint64_t bytes) {
   char text[32];
   std::snprintf(text, sizeof text, unit == 0 ? "%.0Lf %s" : "%.1Lf %s", value, units[unit]);
   return text;
+}
+
+std::string size_estimate_line(const CaptureRequest& request) {
+  const double seconds = static_cast<double>(frame_count(request)) * 1000 / frame_pace(request).program_millihertz;
+  if (seconds < kLongAnimationSeconds) return "";
+  std::uint64_t at_least = 0, typical = 0;
+  output_size(request, at_least, typical);
+  if (is_video(request.format)) {
+    const VideoSettings settings = video_settings(request.quality);
+    const double rate = request.format == Format::kMp4 ? settings.x264_bytes_per_second : settings.vp9_bytes_per_second;
+    // Bits grow more slowly than the pixels (a smaller picture has more detail per pixel) and
+    // about as the frames a second do; a small picture's frames still take about 100 bytes each.
+    const double pixels =
+        std::pow(static_cast<double>(request.size.width) * request.size.height / (1280.0 * 960.0), 0.65);
+    const double output_rate = static_cast<double>(frame_pace(request).output_millihertz) / 1000;
+    typical = static_cast<std::uint64_t>((rate * pixels * output_rate / 70.086 + 100 * output_rate) * seconds);
+  }
+  if (typical == 0) return "";
+  char length[32];
+  std::snprintf(length, sizeof length, seconds < 600 ? "%.0f s" : "%.0f min", seconds < 600 ? seconds : seconds / 60);
+  return "up to about " + size_text(typical) + " for " + length + (is_video(request.format) ? " of video" : "");
 }
 
 bool check_free_space(const CaptureRequest& request, const OutputFile& output, std::string& error) {

@@ -15,6 +15,12 @@ void output_size(const CaptureRequest& request, std::uint64_t& at_least, std::ui
 // 1234 -> "1.2 kB", 1.7e12 -> "1.7 TB" (decimal units, as disks are sold).
 std::string size_text(std::uint64_t bytes);
 
+// For an animation lasting at least kLongAnimationSeconds, the line a person sees before the
+// encode starts: about how large the file will be and how long it lasts. Empty otherwise, and
+// where the size cannot be foreseen (sized GIFs and WebP).
+constexpr double kLongAnimationSeconds = 10;
+std::string size_estimate_line(const CaptureRequest& request);
+
 // False, and a reason naming both sizes, when `output`'s file system clearly cannot hold what
 // `request` writes; true when it can or when that cannot be told.
 bool check_free_space(const CaptureRequest& request, const OutputFile& output, std::string& error);
