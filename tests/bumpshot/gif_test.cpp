@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -159,6 +160,20 @@ TEST(BumpshotGif, GifWriterKeepsEveryFrameExact) {
       }
     }
   }
+}
+
+// The GIF's compression against the standard optimiser's best on the same file: within 0.5%.
+TEST(BumpshotGif, GifIsWithinHalfAPercentOfGifsicleAtItsBest) {
+  if (std::system("gifsicle --version > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "gifsicle is not installed (./dev test installs Debian's gifsicle)";
+  }
+  Scratch scratch;
+  const fs::path ours = scratch.dir / "soft.gif", optimised = scratch.dir / "optimised.gif";
+  ASSERT_EQ(bumpshot({"bumpsoft", "0-149", ours}).exit_code, 0);
+  const std::string command = "gifsicle -O3 '" + ours.string() + "' -o '" + optimised.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const double size = static_cast<double>(fs::file_size(ours)), best = static_cast<double>(fs::file_size(optimised));
+  EXPECT_LE(size, best * 1.005) << size << " bytes, gifsicle -O3 " << best;
 }
 
 }  // namespace

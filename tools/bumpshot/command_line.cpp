@@ -42,7 +42,7 @@ const char kUsage[] =
     "              for study frame by frame (WebP and video show every frame anyway)\n"
     "  --quality best|share|small  for .mp4 and .webm: share (the default) keeps a minute\n"
     "              of 1280x960 under 30 MB with no loss a viewer notices; best keeps more at\n"
-    "              about three times the size; small about half of share. For .webp, which is\n"
+    "              about three times the size; small two thirds of share. For .webp, which is\n"
     "              always exact, small works longer for a smaller file.\n"
     "\n"
     "Videos are BT.709 in limited range, 4:2:0, by x264 and libvpx-vp9 at constant quality.\n"
