@@ -74,14 +74,14 @@ TEST(BumpshotOutput, WritesUnnamedOrUnderAHiddenNameBesideTheTarget) {
 }
 
 // Whatever ends the capture, the half-written file goes with it: the unnamed file even on
-// SIGKILL, the named temporary on every signal a handler can catch.
+// SIGKILL, the named temporary on every signal a handler can catch. SIGKILL leaves the named
+// temporary, hidden beside the target, and nothing under the target's name, as the README says.
 TEST(BumpshotOutput, InterruptedCaptureLeavesNoFile) {
   const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGKILL};
   for (const TemporaryKind& kind : temporary_kinds()) {
     for (int signal_number : signals) {
      // Long enough that it is still seeking, or still writing, when the signal comes.
      for (const char* frames : {"100000000000-100000000010", "0-3000"}) {
-      if (kind.named && signal_number == SIGKILL) continue;  // nothing can remove a name then
       const std::string what = std::string(kind.name) + ", " + frames + ", " + strsignal(signal_number);
       Scratch scratch, logs;
       Launch launch;
@@ -92,7 +92,13 @@ TEST(BumpshotOutput, InterruptedCaptureLeavesNoFile) {
       const ProcessResult run = finish(child, logs.dir);
       ASSERT_TRUE(started) << what << ": it never started writing";
       EXPECT_EQ(run.exit_code, -signal_number) << what;
-      EXPECT_TRUE(scratch.entries().empty()) << what;
+      const std::set<std::string> left = scratch.entries();
+      if (kind.named && signal_number == SIGKILL) {
+        ASSERT_EQ(left.size(), 1u) << what;
+        EXPECT_EQ(left.begin()->rfind(".long.gif.", 0), 0u) << what << ": " << *left.begin();
+      } else {
+        EXPECT_TRUE(left.empty()) << what;
+      }
      }
     }
   }
