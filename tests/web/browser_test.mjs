@@ -902,7 +902,8 @@ test("videos: Chromium plays bumpshot's MP4 and WebM at 70.086 frames a second i
   const videos = await serveDirectory(folder);  // the page's own origin, so the canvas can be read
   try {
     for (const file of ["clip.mp4", "clip.webm"]) {
-      await run(bumpshot, ["--size", size, "bumpsoft", `0-${frames - 1}`, path.join(folder, file)]);
+      // The best quality, so what the colours are is told apart from what sharing gives away.
+      await run(bumpshot, ["--quality", "best", "--size", size, "bumpsoft", `0-${frames - 1}`, path.join(folder, file)]);
       const page = await context.newPage();
       await page.goto(`${videos.url}video.html`);
       const shown = await page.evaluate(async ({ file, time, width, height }) => {

@@ -4,7 +4,8 @@
 const char kUsage[] =
     "usage: bumpshot PROGRAM FRAME OUTPUT\n"
     "       bumpshot PROGRAM FIRST-LAST OUTPUT.gif|.webp|.mp4|.webm\n"
-    "       bumpshot [--size WxH] [--fps N | --every-frame] [--quality Q] PROGRAM FRAMES OUTPUT\n"
+    "       bumpshot [--size WxH] [--fps N | --every-frame] [--quality Q]\n"
+    "                PROGRAM FRAME|FIRST-LAST OUTPUT\n"
     "       bumpshot --help | --version\n"
     "\n"
     "Draws frames of an effect off-screen, with the same code the window runs, and writes them\n"
