@@ -2,6 +2,7 @@
 # Builds the Debian package as a distribution builds it: the package build tree (prefix /usr, no
 # tests) with the distribution's hardening flags for the package's architecture, then CPack.
 # Without ARCH it is this machine's (build-package/); arm64 cross-builds (build-arm64/package/).
+# BUMPFX_PAGES_URL, where the web pages are served, gives the AppStream metainfo its screenshots.
 # Prints the package's path.
 # usage: packaging/build_package.sh [arm64]
 set -euo pipefail
@@ -15,7 +16,7 @@ esac
 flags=(env DEB_BUILD_MAINT_OPTIONS=hardening=+all CC=$compiler dpkg-architecture -a "$architecture" -c
   dpkg-buildflags --get)
 cmake --preset "$preset" -DCMAKE_CXX_FLAGS="$("${flags[@]}" CXXFLAGS) $("${flags[@]}" CPPFLAGS)" \
-  -DCMAKE_EXE_LINKER_FLAGS="$("${flags[@]}" LDFLAGS)" >/dev/null
+  -DCMAKE_EXE_LINKER_FLAGS="$("${flags[@]}" LDFLAGS)" -DBUMPFX_PAGES_URL="${BUMPFX_PAGES_URL:-}" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)" >&2
 rm -f "$tree"/bumpfx_*.deb
 (cd "$tree" && cpack -G DEB >/dev/null)

@@ -1,8 +1,12 @@
-// Build-time tool that turns a frame written by bumpshot into the square application icons of
-// one program. The packaging build runs it once per program after bumpshot; nothing installs it.
-// usage: make_icon FRAME.png SIZE ICON.png [SIZE ICON.png ...]
+// Build-time tool that turns a frame written by bumpshot into the application icons of one
+// program: a crop around a lit letter, its levels stretched so its brightest pixel is full white
+// or blue, shrunk to each square PNG size, and drawn once more as a scalable SVG of the crop's
+// picture pixels (each 1.2 times as tall as wide, as the effect shows them). The packaging and
+// Windows builds run it once per program after bumpshot; nothing installs it.
+// usage: make_icon FRAME.png WxH+X+Y ICON.svg SIZE ICON.png [SIZE ICON.png ...]
 #include <png.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -11,16 +15,18 @@
 
 namespace {
 
-// The effect is shown at 4:3, so 240x200 picture pixels make a square on screen; the left
-// square is the one where the light stands in the frames the icons are made from.
-constexpr int kCropWidth = 240;
-constexpr int kCropHeight = 200;
 constexpr int kChannels = 3;
-constexpr int kLargestIcon = kCropHeight;  // one picture pixel at least per icon pixel
+constexpr int kLargestIcon = 1024;
+constexpr double kPixelAspect = 1.2;  // a 320x200 picture pixel on a 4:3 screen is 1.2 times as tall
 
 struct RgbImage {
   int width = 0, height = 0;
   std::vector<unsigned char> pixels;  // rows of RGB triples
+  const unsigned char* at(int x, int y) const { return &pixels[(static_cast<std::size_t>(y) * width + x) * kChannels]; }
+};
+
+struct Crop {
+  int width = 0, height = 0, left = 0, top = 0;
 };
 
 bool read_rgb(const char* path, RgbImage& image) {
@@ -41,27 +47,57 @@ bool read_rgb(const char* path, RgbImage& image) {
   return true;
 }
 
-// Averages the source pixels whose centres fall inside each icon pixel, so every picture pixel
-// of the crop counts exactly once.
-RgbImage shrink_crop(const RgbImage& frame, int size) {
+// The crop with its levels stretched for contrast: each pixel keeps its hue while its brightest
+// channel is mapped from [kBlackShare, kWhiteShare] of the crop's brightness range to [0, 255],
+// so the lit edges of the letter stand out white on dark.
+constexpr double kBlackShare = 0.45, kWhiteShare = 0.995;
+
+RgbImage stretched_crop(const RgbImage& frame, const Crop& crop) {
+  RgbImage out{crop.width, crop.height, {}};
+  std::vector<int> brightness;
+  for (int y = 0; y < crop.height; ++y)
+    for (int x = 0; x < crop.width; ++x) {
+      const unsigned char* rgb = frame.at(crop.left + x, crop.top + y);
+      out.pixels.insert(out.pixels.end(), rgb, rgb + kChannels);
+      brightness.push_back(*std::max_element(rgb, rgb + kChannels));
+    }
+  std::vector<int> sorted = brightness;
+  std::sort(sorted.begin(), sorted.end());
+  const double black = sorted[static_cast<std::size_t>(kBlackShare * (sorted.size() - 1))];
+  const double white = std::max(black + 1, double(sorted[static_cast<std::size_t>(kWhiteShare * (sorted.size() - 1))]));
+  for (std::size_t i = 0; i < brightness.size(); ++i) {
+    const double level = std::clamp((brightness[i] - black) / (white - black), 0.0, 1.0);
+    const double gain = brightness[i] > 0 ? level * 255.0 / brightness[i] : 0.0;
+    for (int c = 0; c < kChannels; ++c) {
+      unsigned char& channel = out.pixels[i * kChannels + c];
+      channel = static_cast<unsigned char>(std::min(255.0, channel * gain + 0.5));
+    }
+  }
+  return out;
+}
+
+// Averages the crop's pixels whose centres fall inside each icon pixel, so every picture pixel
+// counts exactly once.
+RgbImage shrink(const RgbImage& crop, int size) {
   RgbImage icon{size, size, std::vector<unsigned char>(static_cast<std::size_t>(size) * size * kChannels)};
   for (int y = 0; y < size; ++y) {
-    const int top = y * kCropHeight / size, bottom = (y + 1) * kCropHeight / size;
+    const int top = y * crop.height / size, bottom = std::max(top + 1, (y + 1) * crop.height / size);
     for (int x = 0; x < size; ++x) {
-      const int left = x * kCropWidth / size, right = (x + 1) * kCropWidth / size;
+      const int left = x * crop.width / size, right = std::max(left + 1, (x + 1) * crop.width / size);
       unsigned sums[kChannels] = {};
       for (int sy = top; sy < bottom; ++sy)
         for (int sx = left; sx < right; ++sx)
-          for (int c = 0; c < kChannels; ++c) sums[c] += frame.pixels[(sy * frame.width + sx) * kChannels + c];
+          for (int c = 0; c < kChannels; ++c) sums[c] += crop.at(sx, sy)[c];
       const unsigned count = static_cast<unsigned>((bottom - top) * (right - left));
       for (int c = 0; c < kChannels; ++c)
-        icon.pixels[(y * size + x) * kChannels + c] = static_cast<unsigned char>((sums[c] + count / 2) / count);
+        icon.pixels[(static_cast<std::size_t>(y) * size + x) * kChannels + c] =
+            static_cast<unsigned char>((sums[c] + count / 2) / count);
     }
   }
   return icon;
 }
 
-bool write_rgb(const char* path, const RgbImage& image) {
+bool write_png(const char* path, const RgbImage& image) {
   png_image writer{};
   writer.version = PNG_IMAGE_VERSION;
   writer.width = static_cast<png_uint_32>(image.width);
@@ -74,32 +110,79 @@ bool write_rgb(const char* path, const RgbImage& image) {
   return true;
 }
 
-bool parse_size(std::string_view text, int& size) {
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), size);
-  return error == std::errc() && end == text.data() + text.size() && size >= 1 && size <= kLargestIcon;
+// The crop as rectangles, one per run of equal pixels in a row; the picture pixels keep their
+// 1.2 aspect, so the whole is square when the crop is 1.2 times as wide as it is tall.
+bool write_svg(const char* path, const RgbImage& crop) {
+  std::FILE* file = std::fopen(path, "w");
+  if (file == nullptr) {
+    std::perror(path);
+    return false;
+  }
+  std::fprintf(file,
+               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 %d %g\" "
+               "preserveAspectRatio=\"none\" shape-rendering=\"crispEdges\">\n",
+               crop.width, crop.height * kPixelAspect);
+  std::fputs("<rect width=\"100%\" height=\"100%\" fill=\"#000\"/>\n", file);  // opaque, as the PNG icons
+  for (int y = 0; y < crop.height; ++y) {
+    for (int x = 0; x < crop.width;) {
+      int end = x + 1;
+      while (end < crop.width && std::equal(crop.at(x, y), crop.at(x, y) + kChannels, crop.at(end, y))) ++end;
+      const unsigned char* rgb = crop.at(x, y);
+      if (rgb[0] | rgb[1] | rgb[2])
+        std::fprintf(file, "<rect x=\"%d\" y=\"%g\" width=\"%d\" height=\"%g\" fill=\"#%02x%02x%02x\"/>\n", x,
+                     y * kPixelAspect, end - x, kPixelAspect, rgb[0], rgb[1], rgb[2]);
+      x = end;
+    }
+  }
+  std::fputs("</svg>\n", file);
+  const bool written = std::ferror(file) == 0;
+  return std::fclose(file) == 0 && written;
+}
+
+bool parse_number(std::string_view text, int& value, int smallest) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() && value >= smallest;
+}
+
+// WxH+X+Y, as ImageMagick writes a crop.
+bool parse_crop(std::string_view text, Crop& crop) {
+  const std::size_t cross = text.find('x'), plus = text.find('+'), second = text.find('+', plus + 1);
+  if (cross == std::string_view::npos || plus == std::string_view::npos || second == std::string_view::npos)
+    return false;
+  return parse_number(text.substr(0, cross), crop.width, 1) &&
+         parse_number(text.substr(cross + 1, plus - cross - 1), crop.height, 1) &&
+         parse_number(text.substr(plus + 1, second - plus - 1), crop.left, 0) &&
+         parse_number(text.substr(second + 1), crop.top, 0);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4 || argc % 2 != 0) {
-    std::fputs("usage: make_icon FRAME.png SIZE ICON.png [SIZE ICON.png ...]\n", stderr);
+  if (argc < 6 || argc % 2 != 0) {
+    std::fputs("usage: make_icon FRAME.png WxH+X+Y ICON.svg SIZE ICON.png [SIZE ICON.png ...]\n", stderr);
     return 2;
   }
   RgbImage frame;
   if (!read_rgb(argv[1], frame)) return 1;
-  if (frame.width < kCropWidth || frame.height < kCropHeight) {
-    std::fprintf(stderr, "make_icon: %s: %dx%d is smaller than the %dx%d crop\n", argv[1], frame.width,
-                 frame.height, kCropWidth, kCropHeight);
+  Crop crop;
+  if (!parse_crop(argv[2], crop)) {
+    std::fprintf(stderr, "make_icon: crop '%s' is not WIDTHxHEIGHT+LEFT+TOP\n", argv[2]);
+    return 2;
+  }
+  if (crop.left + crop.width > frame.width || crop.top + crop.height > frame.height) {
+    std::fprintf(stderr, "make_icon: %s: the crop %s does not fit in %dx%d\n", argv[1], argv[2], frame.width,
+                 frame.height);
     return 1;
   }
-  for (int i = 2; i < argc; i += 2) {
+  const RgbImage cropped = stretched_crop(frame, crop);
+  if (!write_svg(argv[3], cropped)) return 1;
+  for (int i = 4; i < argc; i += 2) {
     int size = 0;
-    if (!parse_size(argv[i], size)) {
+    if (!parse_number(argv[i], size, 1) || size > kLargestIcon) {
       std::fprintf(stderr, "make_icon: icon size '%s' is not a number from 1 to %d\n", argv[i], kLargestIcon);
       return 2;
     }
-    if (!write_rgb(argv[i + 1], shrink_crop(frame, size))) return 1;
+    if (!write_png(argv[i + 1], shrink(cropped, size))) return 1;
   }
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <SDL_syswm.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -20,7 +21,6 @@ namespace {
 // Opens the SDL video subsystem or ends the process naming the reason.
 void start_video(const char* program) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");        // SIGINT and SIGTERM end the effect like Esc
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // the window surface is the processor path
   settle_session_bus();
   const char* requested = std::getenv("SDL_VIDEODRIVER");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -33,6 +33,10 @@ void start_video(const char* program) {
   if (SDL_Init(SDL_INIT_VIDEO) != 0 && requested != nullptr)
     fail_to_open(program, "the video driver \"%s\" cannot start (%s)", requested, SDL_GetError());
   if (SDL_GetCurrentVideoDriver() == nullptr) fail_to_show(program);  // SDL_Init failed
+  // The window's surface is the processor path. Wayland gives windows no pixels of their own, so
+  // there SDL keeps the surface in a texture shown pixel for pixel: cheaper than a renderer's scale.
+  const bool wayland_window = std::strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0;
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, wayland_window ? "1" : "0");
 }
 
 // A window that no window system holds (dummy, offscreen, evdev and whatever comes next) is

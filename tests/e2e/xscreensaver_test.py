@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """bumpxy run by Debian's xscreensaver itself, in a real X server (Xvfb).
 
-The daemon starts in a temporary HOME whose ~/.xscreensaver names the hacks with the lines the
-README gives users, and the build tree first on PATH. `xscreensaver-command -activate` blanks the
-screen: the screen must show bumpxy's frames (as bumpshot draws them) from the build tree's
-binary; at the end of its cycle the daemon must log the hack's end as normal; `xscreensaver-command
--deactivate` must end the hack.
+The daemon starts in a temporary HOME whose ~/.xscreensaver holds a few settings and no programs
+list (so the stock one), with the build tree first on PATH; then the build tree's
+`bumpfx-screensaver add`, as the README tells users, lists the hacks while the daemon runs.
+`xscreensaver-command -select N` for bumpxy's place in the list blanks the screen: the screen must
+show bumpxy's frames (as bumpshot draws them) from the build tree's binary; at the end of its
+cycle the daemon must log the hack's end as normal; `xscreensaver-command -deactivate` must end
+the hack.
 
 xscreensaver launches no hacks for root, so as root the daemon runs as the user nobody; where that
 user cannot reach the build tree (a checkout under /root), it runs copies of the build tree's
@@ -16,28 +18,25 @@ Exit code 0 passed, 1 failed, 77 skipped (no xscreensaver or no X server here).
 """
 
 import os
-import pwd
+import re
 import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.dont_write_bytecode = True  # the import below would leave a cache in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from x_window_harness import (REFRESH_HZ, SKIP, XVFB_SCREEN, Failure, Harness, XServer,  # noqa: E402
-                              bound_the_run, check, wait_for)
+from x_window_harness import (REFRESH_HZ, SKIP, XVFB_SCREEN, Harness, check,  # noqa: E402
+                              hand_to_unprivileged, reachable_bin_dir, run_in_x_server, unprivileged, wait_for)
 
 HACK = "bumpxy"
-# What a user adds to the programs list of ~/.xscreensaver (README, "As a screensaver").
-PROGRAM_LINES = ["bumpxy -root", "bumpdiag -root", "bumpsoft -root"]
+SETUP = "bumpfx-screensaver"
+PROGRAMS = ["bumpxy", "bumpdiag", "bumpsoft", SETUP]
 # A cycle of a few seconds: the daemon then ends the hack with SIGTERM while it still logs what
 # became of it.
 SETTINGS = """\
-mode: one
 cycle: 0:00:05
-selected: 0
 lock: False
 fade: False
 unfade: False
@@ -46,10 +45,11 @@ timeout: 0:30:00
 """
 
 
-def xscreensaver_file():
-    """~/.xscreensaver with `selected: 0`, the first of our lines: bumpxy."""
-    lines = "".join(f"  {line} \\n\\\n" for line in PROGRAM_LINES)
-    return SETTINGS + "programs:\t\\\n" + lines.rstrip("\\\n") + "\n"
+def list_place(settings, hack):
+    """Where `hack` stands in the programs list of `settings`, counted from 1 as -select counts."""
+    value = re.search(r"^programs:(.*)", settings.replace("\\\n", " "), re.MULTILINE).group(1)
+    entries = [entry for entry in value.split("\\n") if entry.strip()]
+    return next(place for place, entry in enumerate(entries, 1) if hack in entry.split())
 
 
 class Daemon:
@@ -57,16 +57,12 @@ class Daemon:
 
     def __init__(self, server, bin_dir, home):
         self.server, self.home = server, home
-        self.drop = []
-        if os.getuid() == 0:
-            nobody = pwd.getpwnam("nobody")
-            os.chown(home, nobody.pw_uid, nobody.pw_gid)
-            self.drop = ["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}", "--clear-groups"]
+        self.drop = unprivileged()
+        hand_to_unprivileged(home)
         path = os.path.join(home, ".xscreensaver")
         with open(path, "w") as settings:
-            settings.write(xscreensaver_file())
-        if self.drop:
-            os.chown(path, nobody.pw_uid, nobody.pw_gid)
+            settings.write(SETTINGS)
+        hand_to_unprivileged(path)
         self.env = {"HOME": home, "DISPLAY": server.display, "LANG": "C.UTF-8",
                     "PATH": bin_dir + ":/usr/local/bin:/usr/bin:/bin"}  # none the daemon's user cannot read
         self.log = os.path.join(home, "xscreensaver.log")
@@ -79,6 +75,15 @@ class Daemon:
         result = subprocess.run(self.drop + ["xscreensaver-command", *arguments], env=self.env,
                                 capture_output=True, text=True, timeout=20)
         return result.returncode == 0, (result.stdout + result.stderr).strip()
+
+    def set_up_hacks(self):
+        """`bumpfx-screensaver add` as the daemon's user: its one line, and the list it leaves."""
+        result = subprocess.run(self.drop + [SETUP, "add"], env=self.env, capture_output=True, text=True,
+                                timeout=20)
+        check(result.returncode == 0 and result.stderr == "",
+              f"{SETUP} add: status {result.returncode}: {result.stdout}{result.stderr}")
+        with open(os.path.join(self.home, ".xscreensaver"), encoding="latin-1") as settings:
+            return result.stdout, settings.read()
 
     def log_text(self):
         with open(self.log, errors="replace") as log:
@@ -96,9 +101,14 @@ class Daemon:
             self.process.wait()
 
 
-def running_hacks(name, display):
-    """(pid, executable) of every process called `name` on `display`: the window tests may run
-    the same program on their own X servers meanwhile, and those are not ours to wait for or end."""
+def parent_of(pid):
+    with open(f"/proc/{pid}/stat") as stat:
+        return int(stat.read().rsplit(")", 1)[1].split()[1])
+
+
+def running_hacks(name, ancestor):
+    """(pid, executable) of every process called `name` that `ancestor` started, directly or
+    through its children: other tests on the machine may run programs of that name too."""
     found = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
@@ -107,50 +117,66 @@ def running_hacks(name, display):
             with open(f"/proc/{entry}/comm") as comm:
                 if comm.read().strip() != name:
                     continue
-            with open(f"/proc/{entry}/environ", "rb") as environ:
-                shown_on = [v[8:] for v in environ.read().split(b"\0") if v.startswith(b"DISPLAY=")]
-            # the daemon may name the screen too (":5.0")
-            if not any(v == display.encode() or v.startswith(display.encode() + b".") for v in shown_on):
-                continue
-            found.append((int(entry), os.path.realpath(f"/proc/{entry}/exe")))
-        except OSError:
+            pid = int(entry)
+            while pid > 1 and pid != ancestor:
+                pid = parent_of(pid)
+            if pid == ancestor:
+                found.append((int(entry), os.path.realpath(f"/proc/{entry}/exe")))
+        except (OSError, ValueError, IndexError):  # ended meanwhile
             continue
     return found
 
 
-def reachable_bin_dir(bin_dir, scratch):
-    """`bin_dir`, or a copy of its programs that the user nobody can run when it cannot run them there."""
-    if os.getuid() != 0:
-        return bin_dir
-    nobody = pwd.getpwnam("nobody")
-    probe = subprocess.run(["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}", "--clear-groups",
-                            "test", "-x", os.path.join(bin_dir, HACK)], capture_output=True)
-    if probe.returncode == 0:
-        return bin_dir
-    copies = os.path.join(scratch, "bin")
-    os.mkdir(copies)
-    for program in PROGRAM_LINES:
-        name = program.split()[0]
-        shutil.copy2(os.path.join(bin_dir, name), copies)
-    print(f"note: the user nobody cannot reach {bin_dir}; xscreensaver runs copies from {copies}")
-    return copies
+def kill_hacks(hacks):
+    """SIGKILL to each (pid, executable) of `hacks` that still runs that executable."""
+    for pid, executable in hacks:
+        try:
+            if os.path.realpath(f"/proc/{pid}/exe") == executable:
+                os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+
+
+def screen_frame(harness, started):
+    """The frame of the hack that the whole screen (the screensaver's window) shows, letterboxed."""
+    width, height = (int(side) for side in XVFB_SCREEN.split("x")[:2])
+    give_up = time.monotonic() + 5
+    while True:
+        shot = harness.screenshot()
+        last = int((time.monotonic() - started) * REFRESH_HZ) + 5
+        screen, bars = harness.picture(shot, (0, 0, width, height))
+        if screen.count(0) < len(screen) or time.monotonic() > give_up:
+            break
+        time.sleep(0.2)
+    check(bars.count(0) == len(bars), "the letterbox bars are not black")
+    return harness.matching_frame(screen, last)
+
+
+def ended(pid):
+    """Whether process `pid` ends (or is left a zombie) within 5 s."""
+    return wait_for(lambda: not os.path.exists(f"/proc/{pid}") or
+                    open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()[0] == "Z", 5)
 
 
 def run(bin_dir, bumpshot, server, scratch):
-    bin_dir = reachable_bin_dir(bin_dir, scratch)
+    bin_dir = reachable_bin_dir(bin_dir, PROGRAMS, scratch)
     harness = Harness(os.path.join(bin_dir, HACK), bumpshot, server, scratch)
     home = os.path.join(scratch, "home")
     os.mkdir(home)
     daemon = Daemon(server, bin_dir, home)
-    before = {pid for pid, _ in running_hacks(HACK, server.display)}
     try:
         # The daemon answers commands once it has started.
         ready = wait_for(lambda: daemon.process.poll() is None and daemon.command("-version")[0], 15, 0.2)
         check(ready, f"xscreensaver did not start:\n{daemon.log_text()}")
+        said, settings = daemon.set_up_hacks()
+        check("xscreensaver is running" in said, f"{SETUP} add did not see the running daemon: {said}")
+        place = list_place(settings, HACK)
+        print(f"ok   {SETUP} add lists {HACK} at place {place}, after the stock hacks")
+        # The daemon reads the file again as it blanks the screen: nothing restarts it.
         activated = time.monotonic()
-        ok, said = daemon.command("-activate")
-        check(ok, f"xscreensaver-command -activate failed: {said}")
-        hacks = wait_for(lambda: [h for h in running_hacks(HACK, server.display) if h[0] not in before], 15, 0.1)
+        ok, said = daemon.command("-select", str(place))
+        check(ok, f"xscreensaver-command -select {place} failed: {said}")
+        hacks = wait_for(lambda: running_hacks(HACK, daemon.process.pid), 15, 0.1)
         check(hacks, f"xscreensaver started no {HACK} within 15 s:\n{daemon.log_text()}")
         pid, executable = hacks[0]
         built = os.path.realpath(harness.program_path)
@@ -158,41 +184,27 @@ def run(bin_dir, bumpshot, server, scratch):
                                    "(an installed bumpfx comes first on xscreensaver's PATH)")
         print(f"ok   xscreensaver runs {HACK} from the build tree (pid {pid})")
 
-        # The screen is xscreensaver's window, 1600x1200 at the origin.
-        width, height = (int(side) for side in XVFB_SCREEN.split("x")[:2])
-        give_up = time.monotonic() + 5
-        while True:
-            shot = harness.screenshot()
-            last = int((time.monotonic() - activated) * REFRESH_HZ) + 5
-            screen, bars = harness.picture(shot, (0, 0, width, height))
-            if screen.count(0) < len(screen) or time.monotonic() > give_up:
-                break
-            time.sleep(0.2)
-        check(bars.count(0) == len(bars), "the letterbox bars are not black")
-        frame = harness.matching_frame(screen, last)
+        frame = screen_frame(harness, activated)
         print(f"ok   the screen shows {HACK}'s frame {frame}")
 
         # Ending a hack at the cycle, the daemon logs "exited normally with SIGTERM" for one that
         # dies of that signal, and "exited abnormally" for an exit, even with status 0.
-        ended = f"child pid {pid} ({HACK}) exited"
-        logged = wait_for(lambda: [line for line in daemon.log_text().splitlines() if ended in line], 10, 0.2)
+        end_line = f"child pid {pid} ({HACK}) exited"
+        logged = wait_for(lambda: [line for line in daemon.log_text().splitlines() if end_line in line], 10, 0.2)
         check(logged, f"xscreensaver logged no end of {HACK} at its cycle:\n{daemon.log_text()}")
-        check(logged[0].endswith(f"{ended} normally with SIGTERM"), f"xscreensaver logged: {logged[0]}")
+        check(logged[0].endswith(f"{end_line} normally with SIGTERM"), f"xscreensaver logged: {logged[0]}")
         print(f"ok   at the cycle, xscreensaver logs: {logged[0].split(': ', 3)[-1]}")
 
         ok, said = daemon.command("-deactivate")
         check(ok, f"xscreensaver-command -deactivate failed: {said}")
-        ended = wait_for(lambda: not os.path.exists(f"/proc/{pid}") or
-                         open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()[0] == "Z", 5)
-        check(ended, f"{HACK} still runs 5 s after deactivation")
+        check(ended(pid), f"{HACK} still runs 5 s after deactivation")
         print(f"ok   deactivation ends {HACK}")
         log = daemon.log_text()
         check(f"{HACK}:" not in log, f"{HACK} wrote to standard error:\n{log}")
     finally:
+        left = running_hacks(HACK, daemon.process.pid)
         daemon.close()
-        for pid, _ in running_hacks(HACK, server.display):
-            if pid not in before:
-                os.kill(pid, signal.SIGKILL)
+        kill_hacks(left)
 
 
 def main():
@@ -208,34 +220,12 @@ def main():
         if shutil.which(tool) is None:
             print(f"SKIP: {tool} is not installed (./dev test installs the xscreensaver package)")
             return SKIP
-    if os.getuid() == 0 and (shutil.which("setpriv") is None or not any(
-            entry.pw_name == "nobody" for entry in pwd.getpwall())):
+    if unprivileged() is None:
         print("SKIP: running as root, and there is no user nobody (or no setpriv) for xscreensaver, "
               "which launches no hacks for root")
         return SKIP
-    if shutil.which("Xvfb") is None:
-        print("SKIP: Xvfb is not installed, so there is no X server for xscreensaver")
-        return SKIP
-    try:
-        server = XServer()
-    except (RuntimeError, OSError) as error:
-        print(f"SKIP: no X server for xscreensaver: {error}")
-        return SKIP
-    bound_the_run()
-    scratch = tempfile.mkdtemp(prefix="bumpfx-xscreensaver-")
-    os.chmod(scratch, 0o755)  # the daemon's user reaches its HOME inside
-    try:
-        run(bin_dir, bumpshot, server, scratch)
-        print("1 passed, 0 failed")
-        return 0
-    except Failure as error:
-        print(f"FAIL xscreensaver runs {HACK}: {error}")
-        print("0 passed, 1 failed")
-        return 1
-    finally:
-        server.close()
-        shutil.rmtree(scratch, ignore_errors=True)
-
+    return run_in_x_server(f"xscreensaver runs {HACK}", "for xscreensaver",
+                           lambda server, scratch: run(bin_dir, bumpshot, server, scratch), shared_scratch=True)
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -5,7 +5,7 @@
 set -uo pipefail
 source_dir=$1
 shift
-for tool in dpkg-buildflags dpkg-deb cpack lintian desktop-file-validate man; do
+for tool in dpkg-buildflags dpkg-deb cpack lintian desktop-file-validate appstreamcli man; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed (./dev test installs it)"
     exit 77

@@ -56,10 +56,15 @@ multiarch=$(dpkg-architecture -a "$architecture" -qDEB_HOST_MULTIARCH 2>/dev/nul
 plugin=lib/$multiarch/bumpfx/bumpshot-video.so
 expected=(bin/bumpshot "$plugin" share/man/man1/bumpshot.1.gz share/doc/bumpfx/copyright
   share/doc/bumpfx/changelog.gz)
+icon_sizes=(16 24 32 48 64 128 256)
+if [ ${#programs[@]} -gt 0 ]; then
+  expected+=(bin/bumpfx-screensaver share/man/man1/bumpfx-screensaver.1.gz)
+fi
 for program in "${programs[@]}"; do
   expected+=("bin/$program" "share/man/man6/$program.6.gz" "share/applications/$program.desktop"
-    "libexec/xscreensaver/$program" "share/xscreensaver/config/$program.xml")
-  for size in 48 64 128; do expected+=("share/icons/hicolor/${size}x$size/apps/$program.png"); done
+    "libexec/xscreensaver/$program" "share/xscreensaver/config/$program.xml"
+    "share/applications/screensavers/$program.desktop" "share/icons/hicolor/scalable/apps/$program.svg")
+  for size in "${icon_sizes[@]}"; do expected+=("share/icons/hicolor/${size}x$size/apps/$program.png"); done
 done
 for path in "${expected[@]}"; do
   [ -f "$root/$path" ] || fail "the package lacks /usr/$path"
@@ -78,9 +83,15 @@ fi
 if [ ${#programs[@]} -gt 0 ]; then
   python3 "$(dirname "$0")/check_hacks.py" "$root" "${programs[@]}" || fail "the screensaver hacks are not all in place"
   [[ $(dpkg-deb -f "$package" Suggests) == *xscreensaver* ]] || fail "the package does not suggest xscreensaver"
+  [[ $(dpkg-deb -f "$package" Depends) == *python3* ]] || fail "the package does not depend on python3 (bumpfx-screensaver)"
 fi
 
 for binary in "$root"/bin/*; do
+  if [ "${binary##*/}" = bumpfx-screensaver ]; then  # a script: runs wherever python3 does
+    [ "$(head -n 1 "$binary")" = "#!/usr/bin/python3" ] || fail "/usr/bin/bumpfx-screensaver does not start with #!/usr/bin/python3"
+    [ "$(python3 "$binary" --version)" = "bumpfx-screensaver $version" ] || fail "bumpfx-screensaver --version does not print $version"
+    continue
+  fi
   description=$(file -b "$binary")
   [[ $description == *ELF*", stripped"* ]] || fail "/usr/bin/${binary##*/} is not a stripped executable: $description"
   [ -z "$machine" ] || [[ $description == *", $machine,"* ]] || fail "/usr/bin/${binary##*/} is not for $architecture ($machine): $description"
@@ -91,6 +102,10 @@ if [ -f "$root/$plugin" ]; then
   [ -z "$machine" ] || [[ $description == *", $machine,"* ]] || fail "/usr/$plugin is not for $architecture ($machine): $description"
   [ ! -x "$root/$plugin" ] || fail "/usr/$plugin is executable"
 fi
+for icon in "$root"/share/icons/hicolor/scalable/apps/*.svg; do
+  [ -e "$icon" ] || continue
+  [[ $(file -b "$icon") == "SVG Scalable Vector Graphics image"* ]] || fail "${icon#"$unpacked"} is not an SVG image"
+done
 for icon in "$root"/share/icons/hicolor/*/apps/*.png; do
   [ -e "$icon" ] || continue
   size=$(basename "$(dirname "$(dirname "$icon")")")  # 48x48
@@ -141,6 +156,30 @@ for entry in "$root"/share/applications/*.desktop; do
   grep -qx "Exec=$name" "$entry" && [ -x "$root/bin/$name" ] || fail "$name.desktop does not start /usr/bin/$name"
   grep -qx "Icon=$name" "$entry" || fail "$name.desktop does not name the $name icon"
 done
+
+# The screensaver themes MATE's and Xfce's screensavers list run the hacks where xscreensaver has them.
+for theme in "$root"/share/applications/screensavers/*.desktop; do
+  [ -e "$theme" ] || continue
+  name=$(basename "$theme" .desktop)
+  desktop-file-validate "$theme" | grep -v ': hint: ' && fail "${theme#"$unpacked"} does not validate"
+  grep -qx "Exec=/usr/libexec/xscreensaver/$name -root" "$theme" && grep -qx "Categories=Screensaver;" "$theme" ||
+    fail "${theme#"$unpacked"} does not run /usr/libexec/xscreensaver/$name as a screensaver"
+done
+
+# What software centres read: valid AppStream, naming each program's menu entry as a launchable.
+metainfo=("$root"/share/metainfo/*.metainfo.xml)
+if [ ${#programs[@]} -gt 0 ]; then
+  if [ ! -f "${metainfo[0]}" ]; then
+    fail "the package lacks /usr/share/metainfo/*.metainfo.xml"
+  else
+    appstreamcli validate --no-net "${metainfo[0]}" >/dev/null || fail "$(appstreamcli validate --no-net "${metainfo[0]}")"
+    for program in "${programs[@]}"; do
+      grep -q "<launchable type=\"desktop-id\">$program.desktop</launchable>" "${metainfo[0]}" ||
+        fail "the metainfo does not name $program.desktop as a launchable"
+    done
+    grep -q "<release version=\"$version\"" "${metainfo[0]}" || fail "the metainfo has no release $version"
+  fi
+fi
 
 # Pages are read as man reads them once installed: .so links resolve inside the manual tree.
 for page in "$root"/share/man/man*/*.gz; do

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # `cmake --install` of a build tree under a prefix of the test's own: the programs, bumpshot with
-# its encoder plugin, and the screensaver hacks and their settings files under that same prefix.
+# its encoder plugin, bumpfx-screensaver, and the screensaver hacks and their settings files under
+# that same prefix.
 # usage: install_prefix_test.sh BUILD-DIR PROGRAM...
 set -uo pipefail
 build_dir=$1
@@ -17,5 +18,7 @@ python3 "$(dirname "$0")/check_hacks.py" "$prefix" "$@" || status=1
 if [ -x "$prefix/bin/bumpshot" ]; then
   "$prefix/bin/bumpshot" bumpsoft 0-1 "$prefix/clip.webp" || { echo "FAIL: the installed bumpshot cannot write .webp"; status=1; }
 fi
+[ "$("$prefix/bin/bumpfx-screensaver" --version 2>&1)" = "$("$build_dir/bin/bumpfx-screensaver" --version)" ] ||
+  { echo "FAIL: $prefix/bin/bumpfx-screensaver is not installed, or not the build tree's"; status=1; }
 [ $status -eq 0 ] && echo "install under another prefix: PASS ($*)"
 exit $status

@@ -3,16 +3,19 @@
 A private Xvfb (XServer) with the little Xlib that xdotool cannot do; a Harness that starts a
 program in it, finds its window, photographs it with ImageMagick's import and holds the picture
 against the frames bumpshot draws off-screen; the checks every such test makes (87=N, the CPU
-share); and the frame of a test run: the tools it needs, the bound of a run, its cases in turn.
+share); running as the user nobody where root cannot (xscreensaver, sway); and the frame of a
+test run: the tools it needs, the bound of a run, its cases in turn or one case in an X server.
 Imported by path: each test puts this folder first on sys.path.
 """
 
 import ctypes
 import os
+import pwd
 import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 SKIP = 77
@@ -123,13 +126,18 @@ class XServer:
         if getattr(self, "connection", None):
             self.xlib.XCloseDisplay(self.connection)
             self.connection = None
-        if self.process.poll() is None:
-            os.killpg(self.process.pid, signal.SIGTERM)
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                os.killpg(self.process.pid, signal.SIGKILL)
-                self.process.wait()
+        end_process_group(self.process)
+
+
+def end_process_group(process):
+    """SIGTERM to the process group `process` leads, SIGKILL when it is still there 5 s later."""
+    if process.poll() is None:
+        os.killpg(process.pid, signal.SIGTERM)
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
 
 
 class Harness:
@@ -212,18 +220,8 @@ class Harness:
         subprocess.run(["import", "-window", window, "-depth", "8", f"ppm:{path}"], env=self.environment(),
                        check=True, timeout=20, capture_output=True)
         with open(path, "rb") as image:
-            data = image.read()
-        # Binary PPM: "P6", width, height, maxval, one whitespace byte, then RGB.
-        fields, position = [], 0
-        while len(fields) < 4:
-            while data[position:position + 1].isspace():
-                position += 1
-            start = position
-            while not data[position:position + 1].isspace():
-                position += 1
-            fields.append(data[start:position])
-        check(fields[0] == b"P6" and fields[3] == b"255", "import did not write an 8-bit PPM")
-        return int(fields[1]), data[position + 1:]
+            width, _, pixels = read_ppm(image.read())
+        return width, pixels
 
     # ---- pictures ----
 
@@ -358,6 +356,60 @@ class Harness:
         return (used() - start_cpu) / (time.monotonic() - start_wall)
 
 
+def read_ppm(data):
+    """(width, height, RGB bytes) of a binary 8-bit PPM: "P6", width, height, maxval, one
+    whitespace byte, then the pixels."""
+    fields, position = [], 0
+    while len(fields) < 4:
+        while data[position:position + 1].isspace():
+            position += 1
+        start = position
+        while position < len(data) and not data[position:position + 1].isspace():
+            position += 1
+        fields.append(data[start:position])
+    check(fields[0] == b"P6" and fields[3] == b"255", "the screenshot is not an 8-bit PPM")
+    return int(fields[1]), int(fields[2]), data[position + 1:]
+
+
+def unprivileged():
+    """The command prefix that runs a program as the user nobody while the test runs as root
+    (xscreensaver launches no hacks for root, sway refuses to run as root): [] when not root,
+    None when there is no such user or no setpriv."""
+    if os.getuid() != 0:
+        return []
+    try:
+        nobody = pwd.getpwnam("nobody")
+    except KeyError:
+        return None
+    if shutil.which("setpriv") is None:
+        return None
+    return ["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}", "--clear-groups"]
+
+
+def hand_to_unprivileged(path):
+    """Makes `path` the user nobody's when the test runs as root, so what runs as that user owns it."""
+    if os.getuid() == 0:
+        nobody = pwd.getpwnam("nobody")
+        os.chown(path, nobody.pw_uid, nobody.pw_gid)
+
+
+def reachable_bin_dir(bin_dir, programs, scratch):
+    """`bin_dir`, or a folder in `scratch` with copies of its `programs` where the user nobody
+    (see unprivileged()) cannot run them there (a checkout under /root)."""
+    drop = unprivileged()
+    if not drop:
+        return bin_dir
+    probe = subprocess.run(drop + ["test", "-x", os.path.join(bin_dir, programs[0])], capture_output=True)
+    if probe.returncode == 0:
+        return bin_dir
+    copies = os.path.join(scratch, "bin")
+    os.makedirs(copies, exist_ok=True)
+    for program in programs:
+        shutil.copy2(os.path.join(bin_dir, program), copies)
+    print(f"note: the user nobody cannot reach {bin_dir}; running copies from {copies}")
+    return copies
+
+
 def tools_installed():
     """The tools the window tests drive and photograph the programs with; says which one is missing."""
     for tool in ("xdotool", "import", "convert"):
@@ -373,6 +425,42 @@ def bound_the_run():
     signal.signal(signal.SIGALRM, lambda *_: (_ for _ in ()).throw(Failure("the test took over 100 s")))
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     signal.alarm(100)
+
+
+def x_server_for(what, make_server=XServer):
+    """An X server of the test's own (Xvfb), or None after saying why the test skips."""
+    if shutil.which("Xvfb") is None:
+        print(f"SKIP: Xvfb is not installed, so there is no X server {what}")
+        return None
+    try:
+        return make_server()
+    except (RuntimeError, OSError) as error:
+        print(f"SKIP: no X server {what}: {error}")
+        return None
+
+
+def run_in_x_server(title, what, case, make_server=XServer, shared_scratch=False):
+    """One case, `case(server, scratch)`, in an X server of its own (a skip where none can be
+    started) and a scratch folder (readable by other users when `shared_scratch`); reports it
+    under `title` and returns the exit status."""
+    server = x_server_for(what, make_server)
+    if server is None:
+        return SKIP
+    bound_the_run()
+    scratch = tempfile.mkdtemp(prefix="bumpfx-e2e-")
+    if shared_scratch:
+        os.chmod(scratch, 0o755)
+    try:
+        case(server, scratch)
+        print("1 passed, 0 failed")
+        return 0
+    except (Failure, subprocess.SubprocessError, OSError) as error:
+        print(f"FAIL {title}: {error}")
+        print("0 passed, 1 failed")
+        return 1
+    finally:
+        server.close()
+        shutil.rmtree(scratch, ignore_errors=True)
 
 
 def run_cases(harness, cases, server, scratch):
