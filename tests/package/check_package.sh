@@ -161,7 +161,9 @@ done
 for theme in "$root"/share/applications/screensavers/*.desktop; do
   [ -e "$theme" ] || continue
   name=$(basename "$theme" .desktop)
-  desktop-file-validate "$theme" | grep -v ': hint: ' && fail "${theme#"$unpacked"} does not validate"
+  # Hints only: "Screensaver" is no main menu category, on purpose.
+  report=$(desktop-file-validate "$theme" 2>&1) && ! grep -v ': hint: ' <<<"$report" | grep -q . ||
+    fail "${theme#"$unpacked"} does not validate: $report"
   grep -qx "Exec=/usr/libexec/xscreensaver/$name -root" "$theme" && grep -qx "Categories=Screensaver;" "$theme" ||
     fail "${theme#"$unpacked"} does not run /usr/libexec/xscreensaver/$name as a screensaver"
 done
