@@ -4,7 +4,8 @@
 The daemon starts in a temporary HOME whose ~/.xscreensaver holds a few settings and no programs
 list (so the stock one), with the build tree first on PATH; then the build tree's
 `bumpfx-screensaver add`, as the README tells users, lists the hacks while the daemon runs.
-`xscreensaver-command -select N` for bumpxy's place in the list blanks the screen: the screen must
+With bumpxy picked as a user picks it (`mode: one`, `selected:` its place, counted from 0),
+`xscreensaver-command -activate` blanks the screen: the screen must
 show bumpxy's frames (as bumpshot draws them) from the build tree's binary; at the end of its
 cycle the daemon must log the hack's end as normal; `xscreensaver-command -deactivate` must end
 the hack.
@@ -174,8 +175,10 @@ def run(bin_dir, bumpshot, server, scratch):
         print(f"ok   {SETUP} add lists {HACK} at place {place}, after the stock hacks")
         # The daemon reads the file again as it blanks the screen: nothing restarts it.
         activated = time.monotonic()
-        ok, said = daemon.command("-select", str(place))
-        check(ok, f"xscreensaver-command -select {place} failed: {said}")
+        with open(os.path.join(daemon.home, ".xscreensaver"), "a") as file:
+            file.write(f"mode:\tone\nselected:\t{place - 1}\n")  # as xscreensaver-settings picks one
+        ok, said = daemon.command("-activate")
+        check(ok, f"xscreensaver-command -activate failed: {said}")
         hacks = wait_for(lambda: running_hacks(HACK, daemon.process.pid), 15, 0.1)
         check(hacks, f"xscreensaver started no {HACK} within 15 s:\n{daemon.log_text()}")
         pid, executable = hacks[0]
