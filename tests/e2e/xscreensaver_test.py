@@ -10,7 +10,9 @@ show bumpxy's frames (as bumpshot draws them) from the build tree's binary; at t
 cycle the daemon must log the hack's end as normal; `xscreensaver-command -deactivate` must end
 the hack.
 
-xscreensaver launches no hacks for root, so as root the daemon runs as the user nobody; where that
+xscreensaver looks for hacks in /usr/libexec/xscreensaver first; as root the daemon runs in a
+mount namespace where that folder holds the build tree's programs in place of an installed
+package's. xscreensaver launches no hacks for root, so as root the daemon runs as the user nobody; where that
 user cannot reach the build tree (a checkout under /root), it runs copies of the build tree's
 programs from the test's own folder instead.
 
@@ -33,6 +35,7 @@ from x_window_harness import (REFRESH_HZ, SKIP, XVFB_SCREEN, Harness, check,  # 
 
 HACK = "bumpxy"
 SETUP = "bumpfx-screensaver"
+HACKS = "/usr/libexec/xscreensaver"  # where xscreensaver looks first, and an installed package's hacks are
 PROGRAMS = ["bumpxy", "bumpdiag", "bumpsoft", SETUP]
 # A cycle of a few seconds: the daemon then ends the hack with SIGTERM while it still logs what
 # became of it.
@@ -53,6 +56,25 @@ def list_place(settings, hack):
     return next(place for place, entry in enumerate(entries, 1) if hack in entry.split())
 
 
+def build_tree_hacks(bin_dir, scratch):
+    """A command prefix that runs the daemon where HACKS shows the build tree's programs in place of
+    an installed package's (a mount namespace: root only), every other entry as it is; [] elsewhere."""
+    if os.getuid() != 0 or shutil.which("unshare") is None or not os.path.isdir(HACKS):
+        return []
+    original, hacks = os.path.join(scratch, "installed-hacks"), os.path.join(scratch, "hacks")
+    os.mkdir(original)
+    os.mkdir(hacks)
+    for name in os.listdir(HACKS):
+        os.symlink(os.path.join(original, name), os.path.join(hacks, name))
+    for name in PROGRAMS[:3]:
+        if os.path.lexists(os.path.join(hacks, name)):
+            os.unlink(os.path.join(hacks, name))
+        os.symlink(os.path.join(bin_dir, name), os.path.join(hacks, name))
+    return ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+            'mount --bind "$1" "$2" && mount --bind "$3" "$1" && shift 3 && exec "$@"', "sh",
+            HACKS, original, hacks]
+
+
 class Daemon:
     """xscreensaver in its own HOME, as a user it will launch hacks for."""
 
@@ -68,7 +90,8 @@ class Daemon:
                     "PATH": bin_dir + ":/usr/local/bin:/usr/bin:/bin"}  # none the daemon's user cannot read
         self.log = os.path.join(home, "xscreensaver.log")
         with open(self.log, "wb") as log:
-            self.process = subprocess.Popen(self.drop + ["xscreensaver", "--no-splash", "--verbose"],
+            self.process = subprocess.Popen(build_tree_hacks(bin_dir, os.path.dirname(home)) + self.drop +
+                                            ["xscreensaver", "--no-splash", "--verbose"],
                                             env=self.env, cwd=home, stdin=subprocess.DEVNULL, stdout=log,
                                             stderr=subprocess.STDOUT, start_new_session=True)
 
