@@ -84,6 +84,8 @@ else
   sed -i 's|<a href="@SOURCE_URL@">Source</a> &middot; ||' "$out/index.html"
 fi
 sed -i "s|@PAGES_URL@|$(escape "${BUMPFX_PAGES_URL:-}")|g" "$out/index.html"
+project_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-wasm/CMakeCache.txt)
+sed -i "s|@PROJECT_VERSION@|$project_version|" "$out/index.html"
 
 # The downloads built beside the pages, linked from the index where there are any.
 downloads=""

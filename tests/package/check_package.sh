@@ -142,7 +142,7 @@ for entry in "$root"/share/applications/*.desktop; do
   grep -qx "Icon=$name" "$entry" || fail "$name.desktop does not name the $name icon"
 done
 
-# Pages are read as man reads them once installed: .so links resolve inside the manual tree.
+# Pages are read as man reads them once installed: links resolve inside the manual tree.
 for page in "$root"/share/man/man*/*.gz; do
   [ -e "$page" ] || continue
   relative=${page#"$root/share/man/"}
