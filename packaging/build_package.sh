@@ -21,7 +21,8 @@ cmake --preset "$preset" -DCMAKE_CXX_FLAGS="$("${flags[@]}" CXXFLAGS) $("${flags
   -DCMAKE_EXE_LINKER_FLAGS="$("${flags[@]}" LDFLAGS)" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)" >&2
 rm -f "$tree"/bumpfx_*.deb
-(cd "$tree" && cpack -G DEB >/dev/null)
+# CPack gives the folders it makes and the package's own members the modes the umask leaves.
+(cd "$tree" && umask 022 && cpack -G DEB >/dev/null)
 package=$(echo "$tree"/bumpfx_*_"$architecture".deb)
 echo "package: $package" >&2
 echo "$package"
