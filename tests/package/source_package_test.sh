@@ -8,14 +8,16 @@
 # usage: source_package_test.sh SOURCE-DIR
 set -uo pipefail
 source_dir=$(realpath "$1")
-for tool in dpkg-buildpackage dh fakeroot lintian cpack autopkgtest git; do
+for tool in dpkg-buildpackage dh lintian cpack autopkgtest git; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed (./dev test installs it)"
     exit 77
   fi
 done
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+installed_here=
+# The package autopkgtest installed goes again, however the test ends.
+trap '[ -z "$installed_here" ] || dpkg --purge bumpfx >/dev/null 2>&1; rm -rf "$scratch"' EXIT
 failures=()
 fail() { failures+=("$1"); echo "FAIL: $1"; }
 
@@ -79,9 +81,9 @@ if [ "$(id -u)" -ne 0 ]; then
 elif dpkg-query -W -f '${Status}' bumpfx 2>/dev/null | grep -q "install ok installed"; then
   autopkgtest_result="not run: a bumpfx package is installed here already, and is left alone"
 else
+  installed_here=yes
   autopkgtest "$package" "$tree/" -- null >"$scratch/autopkgtest.log" 2>&1
   autopkgtest_status=$?
-  dpkg --purge bumpfx >/dev/null 2>&1
   sed -n '/@@@@ summary/,$p' "$scratch/autopkgtest.log" | grep -E '^[a-z-]+ +(PASS|FAIL|SKIP)'
   if [ $autopkgtest_status -eq 0 ]; then
     autopkgtest_result="passed"
