@@ -27,7 +27,7 @@ say "bumpfx $version from commit $commit, stamped $(date -u -d "@$SOURCE_DATE_EP
 rm -rf "$out"
 mkdir -p "$out"
 clone=$out/source
-git clone --quiet --no-hardlinks . "$clone"
+git clone --quiet . "$clone"
 git -C "$clone" checkout --quiet --detach "$commit"
 
 # Each artifact as its own command makes it, in the clone's own build trees.

@@ -5,9 +5,11 @@
 # (one set of install rules feeds both); then its autopkgtests on this machine with autopkgtest's
 # null runner, which installs the package here: only as root, and only where no bumpfx package is
 # installed already, which it removes again. Skips (77) without the tools.
-# usage: source_package_test.sh SOURCE-DIR
+# usage: source_package_test.sh SOURCE-DIR PROGRAM...   (PROGRAM: the desktop programs it must carry)
 set -uo pipefail
 source_dir=$(realpath "$1")
+shift
+programs=("$@")
 for tool in dpkg-buildpackage dh lintian cpack autopkgtest git; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed (./dev test installs it)"
@@ -70,8 +72,7 @@ else
 fi
 # Its programs draw as the tested ones do, and it carries what check_package.sh asks of a package.
 if [ -n "$reference_bumpshot" ]; then
-  "$source_dir/tests/package/check_package.sh" "$package" "$reference_bumpshot" \
-    $(sed -n 's/^set(BUMPFX_PROGRAMS \(.*\))$/\1/p' "$source_dir/CMakeLists.txt") >"$scratch/check.log" 2>&1 ||
+  "$source_dir/tests/package/check_package.sh" "$package" "$reference_bumpshot" "${programs[@]}" >"$scratch/check.log" 2>&1 ||
     { cat "$scratch/check.log"; fail "the source package's .deb does not pass the package check"; }
 fi
 
@@ -82,8 +83,15 @@ elif dpkg-query -W -f '${Status}' bumpfx 2>/dev/null | grep -q "install ok insta
   autopkgtest_result="not run: a bumpfx package is installed here already, and is left alone"
 else
   installed_here=yes
-  autopkgtest "$package" "$tree/" -- null >"$scratch/autopkgtest.log" 2>&1
-  autopkgtest_status=$?
+  # autopkgtest runs dpkg itself, which fails at once while another package manager is at work.
+  for attempt in 1 2 3 4 5 6; do
+    autopkgtest "$package" "$tree/" -- null >"$scratch/autopkgtest.log" 2>&1
+    autopkgtest_status=$?
+    [ $autopkgtest_status -ne 0 ] && grep -q 'lock was locked by another process\|Could not get lock' "$scratch/autopkgtest.log" ||
+      break
+    echo "another package manager holds dpkg's lock (attempt $attempt); trying again in 10 s"
+    sleep 10
+  done
   sed -n '/@@@@ summary/,$p' "$scratch/autopkgtest.log" | grep -E '^[a-z-]+ +(PASS|FAIL|SKIP)'
   if [ $autopkgtest_status -eq 0 ]; then
     autopkgtest_result="passed"
