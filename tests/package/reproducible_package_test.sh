@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The same source gives the same package: the Debian package built as `./dev package` builds it,
-# in two copies of the tree at different depths, under different umasks, time zones and locales,
-# must be byte for byte the same, and hold neither copy's path. Skips (77) without the tools.
+# The same source gives the same package: the Debian package the package test built in the source
+# tree (build-package/, as `./dev package` builds it) and the one built from a copy of the tree in
+# a deeper folder, under another umask, time zone and locale, must be byte for byte the same, and
+# hold neither folder's path. Skips (77) without the tools.
 # usage: reproducible_package_test.sh SOURCE-DIR
 set -uo pipefail
 source_dir=$(realpath "$1")
@@ -13,21 +14,16 @@ for tool in dpkg-buildflags dpkg-deb cpack git; do
 done
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-epoch=$("$source_dir/packaging/source_date_epoch.sh")
+first_package=$(echo "$source_dir"/build-package/bumpfx_*_"$(dpkg --print-architecture)".deb)
+[ -f "$first_package" ] || { echo "FAIL: no package in $source_dir/build-package/: the package test builds it"; exit 1; }
 
-# build_copy FOLDER UMASK TZ LOCALE: the package of a fresh copy of the tree in FOLDER.
-build_copy() {
-  local folder=$1
-  "$source_dir/tests/package/copy_source.sh" "$source_dir" "$folder" || return 1
-  (cd "$folder" && umask "$2" && SOURCE_DATE_EPOCH=$epoch TZ=$3 LC_ALL=$4 packaging/build_package.sh \
-    >"$folder.log" 2>&1) || { echo "FAIL: the package does not build in $folder:"; tail -n 20 "$folder.log"; return 1; }
-}
-first=$scratch/a/bumpfx
-second=$scratch/second-folder/deeper/bumpfx
-build_copy "$first" 022 UTC C.UTF-8 || exit 1
-build_copy "$second" 002 Asia/Tokyo C || exit 1
-first_package=$(echo "$first"/build-package/bumpfx_*.deb)
-second_package=$(echo "$second"/build-package/bumpfx_*.deb)
+copy=$scratch/second-folder/deeper/bumpfx
+"$source_dir/tests/package/copy_source.sh" "$source_dir" "$copy" || exit 1
+# The commit's time, as the package test's build took it; the copy has no git to take it from.
+epoch=$("$source_dir/packaging/source_date_epoch.sh")
+(cd "$copy" && umask 002 && SOURCE_DATE_EPOCH=$epoch TZ=Asia/Tokyo LC_ALL=C packaging/build_package.sh \
+  >"$copy.log" 2>&1) || { echo "FAIL: the package does not build in $copy:"; tail -n 20 "$copy.log"; exit 1; }
+second_package=$(echo "$copy"/build-package/bumpfx_*.deb)
 
 status=0
 if cmp -s "$first_package" "$second_package"; then
@@ -47,9 +43,9 @@ fi
 
 unpacked=$scratch/unpacked
 dpkg-deb -x "$second_package" "$unpacked"
-for folder in "$first" "$second"; do
+for folder in "$source_dir" "$copy"; do
   found=$(grep -rlaF -- "$folder" "$unpacked")
   [ -z "$found" ] || { echo "FAIL: the package holds the build folder $folder in: $found"; status=1; }
 done
-[ $status -eq 0 ] && echo "reproducible package: PASS ($(basename "$first_package"), built in two folders)"
+[ $status -eq 0 ] && echo "reproducible package: PASS ($(basename "$first_package"), built in $source_dir and in $copy)"
 exit $status

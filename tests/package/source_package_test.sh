@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The Debian source package (debian/) as a distribution builds it: `dpkg-buildpackage -us -uc` in a
 # clean copy of the tree; lintian on the source and binary packages with no error and no warning;
-# the package holds the same files as the one `./dev package` makes with CPack from the same copy
-# (one set of install rules feeds both); then its autopkgtests on this machine with autopkgtest's
+# the package holds the same files as the one the package test made with CPack in the source tree
+# (build-package/; one set of install rules feeds both) and passes the same checks; then its autopkgtests on this machine with autopkgtest's
 # null runner, which installs the package here: only as root, and only where no bumpfx package is
 # installed already, which it removes again. Skips (77) without the tools.
-# usage: source_package_test.sh SOURCE-DIR PROGRAM...   (PROGRAM: the desktop programs it must carry)
+# usage: source_package_test.sh SOURCE-DIR REFERENCE-BUMPSHOT PROGRAM...
+#   PROGRAM: the desktop programs the package must carry
 set -uo pipefail
 source_dir=$(realpath "$1")
-shift
+reference_bumpshot=$(realpath "$2")
+shift 2
 programs=("$@")
 for tool in dpkg-buildpackage dh lintian cpack autopkgtest git; do
   if ! command -v "$tool" >/dev/null; then
@@ -57,24 +59,20 @@ contents() {
     done
   )
 }
-if cpack_package=$(cd "$tree" && packaging/build_package.sh 2>"$scratch/cpack.log"); then
-  contents "$tree/$cpack_package" >"$scratch/cpack-contents"
+cpack_package=$(echo "$source_dir"/build-package/bumpfx_*_"$(dpkg --print-architecture)".deb)
+if [ -f "$cpack_package" ]; then
+  contents "$cpack_package" >"$scratch/cpack-contents"
   contents "$package" >"$scratch/contents"
   grep -q '^f 755 ./usr/bin/bumpshot ' "$scratch/contents" || fail "the source package does not install /usr/bin/bumpshot"
   differences=$(diff "$scratch/cpack-contents" "$scratch/contents")
   [ -z "$differences" ] || fail "the source package's files differ from the CPack package's (<: CPack):
 $differences"
-  reference_bumpshot=$tree/build-package/bin/bumpshot
 else
-  tail -n 20 "$scratch/cpack.log"
-  fail "the CPack package does not build beside the source package"
-  reference_bumpshot=
+  fail "no CPack package in $source_dir/build-package/ to compare with: the package test builds it"
 fi
 # Its programs draw as the tested ones do, and it carries what check_package.sh asks of a package.
-if [ -n "$reference_bumpshot" ]; then
-  "$source_dir/tests/package/check_package.sh" "$package" "$reference_bumpshot" "${programs[@]}" >"$scratch/check.log" 2>&1 ||
-    { cat "$scratch/check.log"; fail "the source package's .deb does not pass the package check"; }
-fi
+"$source_dir/tests/package/check_package.sh" "$package" "$reference_bumpshot" "${programs[@]}" >"$scratch/check.log" 2>&1 ||
+  { cat "$scratch/check.log"; fail "the source package's .deb does not pass the package check"; }
 
 autopkgtest_result="not run"
 if [ "$(id -u)" -ne 0 ]; then
