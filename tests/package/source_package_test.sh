@@ -2,7 +2,8 @@
 # The Debian source package (debian/) as a distribution builds it: `dpkg-buildpackage -us -uc` in a
 # clean copy of the tree; lintian on the source and binary packages with no error and no warning;
 # the package holds the same files as the one the package test made with CPack in the source tree
-# (build-package/; one set of install rules feeds both) and passes the same checks; then its autopkgtests on this machine with autopkgtest's
+# (build-package/; one set of install rules feeds both), with the same fields, and passes the same
+# checks; then its autopkgtests on this machine with autopkgtest's
 # null runner, which installs the package here: only as root, and only where no bumpfx package is
 # installed already, which it removes again. Skips (77) without the tools.
 # usage: source_package_test.sh SOURCE-DIR REFERENCE-BUMPSHOT PROGRAM...
@@ -67,6 +68,10 @@ if [ -f "$cpack_package" ]; then
   differences=$(diff "$scratch/cpack-contents" "$scratch/contents")
   [ -z "$differences" ] || fail "the source package's files differ from the CPack package's (<: CPack):
 $differences"
+  for field in Version Section Priority Maintainer Depends Suggests Description; do
+    [ "$(dpkg-deb -f "$cpack_package" "$field")" = "$(dpkg-deb -f "$package" "$field")" ] ||
+      fail "the source package's $field differs from the CPack package's"
+  done
 else
   fail "no CPack package in $source_dir/build-package/ to compare with: the package test builds it"
 fi
