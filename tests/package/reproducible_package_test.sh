@@ -19,8 +19,9 @@ first_package=$(echo "$source_dir"/build-package/bumpfx_*_"$(dpkg --print-archit
 
 copy=$scratch/second-folder/deeper/bumpfx
 "$source_dir/tests/package/copy_source.sh" "$source_dir" "$copy" || exit 1
-# The commit's time, as the package test's build took it; the copy has no git to take it from.
-epoch=$("$source_dir/packaging/source_date_epoch.sh")
+# The time the package test's build was stamped with (the commit's then: HEAD may have moved since).
+stamp=$(dpkg-deb --fsys-tarfile "$first_package" | TZ=UTC tar -tv --full-time | awk 'NR == 1 { print $4 " " $5 }')
+epoch=$(date -u -d "$stamp UTC" +%s) || { echo "FAIL: no time stamp in $first_package"; exit 1; }
 (cd "$copy" && umask 002 && SOURCE_DATE_EPOCH=$epoch TZ=Asia/Tokyo LC_ALL=C packaging/build_package.sh \
   >"$copy.log" 2>&1) || { echo "FAIL: the package does not build in $copy:"; tail -n 20 "$copy.log"; exit 1; }
 second_package=$(echo "$copy"/build-package/bumpfx_*.deb)
