@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the artifacts of a release in RELEASE-DIR before they are published: each names VERSION
-# where a user reads it (package fields, manual pages, bumpshot --version, the Windows README, the
-# pages' footer, the source tarball's folder), and none holds BUILD-DIR (where it was built), this
+# where a user reads it (package fields, manual pages, bumpshot --version, the Windows README and
+# installer, the pages' footer, the source tarball's folder), and none holds BUILD-DIR (where it was built), this
 # machine's name or the builder's home folder. make_release.sh runs it while BUILD-DIR still exists.
 # usage: packaging/check_release.sh RELEASE-DIR VERSION BUILD-DIR
 set -uo pipefail
@@ -38,6 +38,12 @@ if (cd "$unpacked/windows" && unzip -q "$zip"); then
     fail "the Windows zip's README.txt does not start with bumpfx $version"
 else
   fail "no Windows zip bumpfx-$version-windows-x86_64.zip"
+fi
+
+# The installer names its version in its version resource, in UTF-16 as Windows keeps it.
+installer=$release/bumpfx-$version-windows-x86_64-setup.exe
+if [ -f "$installer" ] && ! strings -e l "$installer" | grep -qx "bumpfx $version setup"; then
+  fail "the Windows installer's version resource does not say bumpfx $version"
 fi
 
 mkdir "$unpacked/web"

@@ -73,6 +73,9 @@ make_release() {
   printf 'bumpfx %s for Windows (64-bit)\r\n' "$version" >"$scratch/$windows/README.txt"
   printf 'MZ built in %s\n' "$([ "$fault" = "build folder in a program" ] && echo "$build_dir" || echo here)" \
     >"$scratch/$windows/bumpxy.exe"
+  local setup_version=$version
+  [ "$fault" = "stale installer" ] && setup_version=0.0.1
+  printf 'MZ\0\0FileDescription\0bumpfx %s setup\0' "$setup_version" | iconv -t UTF-16LE >"$out/$windows-setup.exe"
   [ "$fault" = "missing Windows zip" ] ||
     (cd "$scratch" && python3 -m zipfile -c "$out/$windows.zip" "$windows")
   local web=bumpfx-$version-web footer=$version
@@ -95,6 +98,7 @@ cases=(
   "build folder in a program|is written in: windows/bumpfx-$version-windows-x86_64/bumpxy.exe"
   "build folder in a manual page|is written in: amd64/usr/share/man/man1/bumpshot.1"
   "missing Windows zip|no Windows zip"
+  "stale installer|installer's version resource does not say bumpfx $version"
 )
 for case_line in "${cases[@]}"; do
   IFS='|' read -r fault expected <<<"$case_line"
