@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package as a distribution builds it: the package build tree (prefix /usr, no
-# tests) with the distribution's hardening flags for the package's architecture, then CPack.
+# tests) with the distribution's hardening flags for the package's architecture, then CPack,
+# every file stamped with SOURCE_DATE_EPOCH (the commit's time unless set), so that the same
+# source gives the same package in any folder.
 # Without ARCH it is this machine's (build-package/); arm64 cross-builds (build-arm64/package/).
 # BUMPFX_PAGES_URL, where the web pages are served, gives the AppStream metainfo its screenshots.
 # Prints the package's path.
@@ -13,13 +15,15 @@ case "${1:-}" in
   arm64) preset=arm64-package tree=build-arm64/package architecture=arm64 compiler=aarch64-linux-gnu-gcc ;;
   *) echo "usage: packaging/build_package.sh [arm64]" >&2; exit 2 ;;
 esac
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(packaging/source_date_epoch.sh)}
 flags=(env DEB_BUILD_MAINT_OPTIONS=hardening=+all CC=$compiler dpkg-architecture -a "$architecture" -c
   dpkg-buildflags --get)
 cmake --preset "$preset" -DCMAKE_CXX_FLAGS="$("${flags[@]}" CXXFLAGS) $("${flags[@]}" CPPFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$("${flags[@]}" LDFLAGS)" -DBUMPFX_PAGES_URL="${BUMPFX_PAGES_URL:-}" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)" >&2
 rm -f "$tree"/bumpfx_*.deb
-(cd "$tree" && cpack -G DEB >/dev/null)
+# CPack gives the folders it makes and the package's own members the modes the umask leaves.
+(cd "$tree" && umask 022 && cpack -G DEB >/dev/null)
 package=$(echo "$tree"/bumpfx_*_"$architecture".deb)
 echo "package: $package" >&2
 echo "$package"

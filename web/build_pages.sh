@@ -70,7 +70,7 @@ done
 write_manifest bumpfx.webmanifest bumpfx index.html "$(echo "$programs" | tail -1)" \
   "Three relief-lighting effects: a raised word lit by a moving light."
 # The licence: the project's LICENSE where the tree has one, else the package's copyright file.
-if [ -f LICENSE ]; then cp LICENSE "$out/licence.txt"; else cp packaging/debian/copyright "$out/licence.txt"; fi
+if [ -f LICENSE ]; then cp LICENSE "$out/licence.txt"; else cp debian/copyright "$out/licence.txt"; fi
 source_url=${BUMPFX_SOURCE_URL:-}
 if [ -z "$source_url" ] && git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   # The animated pictures of the README stay out: they are most of the archive's weight.
@@ -84,6 +84,8 @@ else
   sed -i 's|<a href="@SOURCE_URL@">Source</a> &middot; ||' "$out/index.html"
 fi
 sed -i "s|@PAGES_URL@|$(escape "${BUMPFX_PAGES_URL:-}")|g" "$out/index.html"
+project_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-wasm/CMakeCache.txt)
+sed -i "s|@PROJECT_VERSION@|$project_version|" "$out/index.html"
 
 # The downloads built beside the pages, linked from the index where there are any.
 downloads=""

@@ -21,14 +21,14 @@ fail() { failures+=("$1"); echo "FAIL: $1"; }
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 
-# Lintian's exit status reports errors; warnings are listed but do not fail the package.
-lintian_output=$(lintian --fail-on error "$package" 2>&1)
+# Lintian finds neither errors nor warnings in a package fit to publish.
+lintian_output=$(lintian --fail-on error,warning "$package" 2>&1)
 lintian_status=$?
 lintian_output=$(grep -v '^running with root privileges' <<<"$lintian_output")
 [ -n "$lintian_output" ] && echo "$lintian_output"
 lintian_errors=$(grep -c '^E:' <<<"$lintian_output")
 lintian_warnings=$(grep -c '^W:' <<<"$lintian_output")
-[ "$lintian_status" -eq 0 ] || fail "lintian reports $lintian_errors error(s)"
+[ "$lintian_status" -eq 0 ] || fail "lintian reports $lintian_errors error(s) and $lintian_warnings warning(s)"
 
 dpkg-deb -x "$package" "$unpacked" || fail "dpkg-deb -x cannot unpack $package"
 root=$unpacked/usr
@@ -183,7 +183,7 @@ if [ ${#programs[@]} -gt 0 ]; then
   fi
 fi
 
-# Pages are read as man reads them once installed: .so links resolve inside the manual tree.
+# Pages are read as man reads them once installed: links resolve inside the manual tree.
 for page in "$root"/share/man/man*/*.gz; do
   [ -e "$page" ] || continue
   relative=${page#"$root/share/man/"}

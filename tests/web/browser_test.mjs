@@ -636,13 +636,14 @@ test("the index page: a preview of each effect from its still frame, played on h
   const held = await previewFrame.evaluate(() => bumpfx.frame);
   await page.waitForTimeout(300);
   check(await previewFrame.evaluate(() => bumpfx.frame) <= held + 1, "the preview ran on after the mouse left");
-  // A shared link's picture, the title, the icon, the source and the licence are all there.
+  // A shared link's picture, the title, the icon, the source, the licence and the version are all there.
   const head = await page.evaluate(() => {
     const meta = (key) => document.querySelector(`meta[property="${key}"], meta[name="${key}"]`)?.content ?? null;
     return { title: document.title, icon: document.querySelector('link[rel="icon"]')?.getAttribute("href"),
              ogTitle: meta("og:title"), ogImage: meta("og:image"), ogDescription: meta("og:description"),
              card: meta("twitter:card"), twitterImage: meta("twitter:image"),
-             links: [...document.querySelectorAll("a")].map((a) => a.getAttribute("href")) };
+             links: [...document.querySelectorAll("a")].map((a) => a.getAttribute("href")),
+             version: document.querySelector(".version")?.textContent ?? "" };
   });
   check(head.title.startsWith("bumpfx") && head.ogTitle && head.ogDescription, `head: ${JSON.stringify(head)}`);
   check(head.card === "summary_large_image", `twitter:card ${head.card}`);
@@ -653,6 +654,7 @@ test("the index page: a preview of each effect from its still frame, played on h
     check(response.ok(), `${address}: ${response.status()}`);
   }
   check(head.links.includes("licence.txt"), "no licence link");
+  check(/^bumpfx \d+\.\d+\.\d+ · Source · Licence$/.test(head.version), `the footer says "${head.version}"`);
   // For visitors: how to leave, and none of the programmers' details (those are in docs/browser.md).
   const words = await page.evaluate(() => document.body.innerText);
   check(/Esc/.test(words) && !/\?87|exit code/i.test(words), `the index's text: ${words.slice(0, 200)}`);

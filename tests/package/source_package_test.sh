@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# The Debian source package (debian/) as a distribution builds it: `dpkg-buildpackage -us -uc` in a
+# clean copy of the tree; lintian on the source and binary packages with no error and no warning;
+# the package holds the same files as the one the package test made with CPack in the source tree
+# (build-package/; one set of install rules feeds both), with the same fields, and passes the same
+# checks; then its autopkgtests on this machine with autopkgtest's
+# null runner, which installs the package here: only as root, and only where no bumpfx package is
+# installed already, which it removes again. Skips (77) without the tools.
+# usage: source_package_test.sh SOURCE-DIR REFERENCE-BUMPSHOT PROGRAM...
+#   PROGRAM: the desktop programs the package must carry
+set -uo pipefail
+source_dir=$(realpath "$1")
+reference_bumpshot=$(realpath "$2")
+shift 2
+programs=("$@")
+for tool in dpkg-buildpackage dh lintian cpack autopkgtest git; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed (./dev test installs it)"
+    exit 77
+  fi
+done
+scratch=$(mktemp -d)
+installed_here=
+# The package autopkgtest installed goes again, however the test ends.
+trap '[ -z "$installed_here" ] || dpkg --purge bumpfx >/dev/null 2>&1; rm -rf "$scratch"' EXIT
+failures=()
+fail() { failures+=("$1"); echo "FAIL: $1"; }
+
+tree=$scratch/bumpfx
+"$source_dir/tests/package/copy_source.sh" "$source_dir" "$tree" || exit 1
+export SOURCE_DATE_EPOCH
+SOURCE_DATE_EPOCH=$("$source_dir/packaging/source_date_epoch.sh")
+if ! (cd "$tree" && dpkg-buildpackage -us -uc >"$scratch/dpkg-buildpackage.log" 2>&1); then
+  tail -n 30 "$scratch/dpkg-buildpackage.log"
+  echo "FAIL: dpkg-buildpackage -us -uc does not build the package"
+  exit 1
+fi
+changes=$(echo "$scratch"/bumpfx_*.changes)
+package=$(echo "$scratch"/bumpfx_*_"$(dpkg --print-architecture)".deb)
+
+lintian_output=$(lintian --fail-on error,warning "$changes" 2>&1)
+lintian_status=$?
+lintian_output=$(grep -v '^running with root privileges' <<<"$lintian_output")
+[ -n "$lintian_output" ] && echo "$lintian_output"
+lintian_errors=$(grep -c '^E:' <<<"$lintian_output")
+lintian_warnings=$(grep -c '^W:' <<<"$lintian_output")
+[ "$lintian_status" -eq 0 ] || fail "lintian reports $lintian_errors error(s) and $lintian_warnings warning(s)"
+
+# What a package installs: each path with its type and mode, a link's target, a file's checksum.
+# Programs are left to the frames below: the two routes strip them with different options.
+contents() {
+  local unpacked
+  unpacked=$(mktemp -d -p "$scratch")
+  dpkg-deb -x "$1" "$unpacked" && (
+    cd "$unpacked" && find . -mindepth 1 -printf '%y %m %p -> %l\n' | sort | while read -r type mode path rest; do
+      if [ "$type" = f ] && ! [[ $(file -b "$path") == ELF* ]]; then
+        rest="$(md5sum <"$path" | cut -c1-32)"
+      fi
+      echo "$type $mode $path $rest"
+    done
+  )
+}
+cpack_package=$(echo "$source_dir"/build-package/bumpfx_*_"$(dpkg --print-architecture)".deb)
+if [ -f "$cpack_package" ]; then
+  contents "$cpack_package" >"$scratch/cpack-contents"
+  contents "$package" >"$scratch/contents"
+  grep -q '^f 755 ./usr/bin/bumpshot ' "$scratch/contents" || fail "the source package does not install /usr/bin/bumpshot"
+  differences=$(diff "$scratch/cpack-contents" "$scratch/contents")
+  [ -z "$differences" ] || fail "the source package's files differ from the CPack package's (<: CPack):
+$differences"
+  for field in Version Section Priority Maintainer Depends Suggests Description; do
+    [ "$(dpkg-deb -f "$cpack_package" "$field")" = "$(dpkg-deb -f "$package" "$field")" ] ||
+      fail "the source package's $field differs from the CPack package's"
+  done
+else
+  fail "no CPack package in $source_dir/build-package/ to compare with: the package test builds it"
+fi
+# Its programs draw as the tested ones do, and it carries what check_package.sh asks of a package.
+"$source_dir/tests/package/check_package.sh" "$package" "$reference_bumpshot" "${programs[@]}" >"$scratch/check.log" 2>&1 ||
+  { cat "$scratch/check.log"; fail "the source package's .deb does not pass the package check"; }
+
+autopkgtest_result="not run"
+if [ "$(id -u)" -ne 0 ]; then
+  autopkgtest_result="not run: its null runner installs the package on this machine, which needs root"
+elif dpkg-query -W -f '${Status}' bumpfx 2>/dev/null | grep -q "install ok installed"; then
+  autopkgtest_result="not run: a bumpfx package is installed here already, and is left alone"
+else
+  installed_here=yes
+  # autopkgtest runs dpkg itself, which fails at once while another package manager is at work.
+  for attempt in 1 2 3 4 5 6; do
+    autopkgtest "$package" "$tree/" -- null >"$scratch/autopkgtest.log" 2>&1
+    autopkgtest_status=$?
+    [ $autopkgtest_status -ne 0 ] && grep -q 'lock was locked by another process\|Could not get lock' "$scratch/autopkgtest.log" ||
+      break
+    echo "another package manager holds dpkg's lock (attempt $attempt); trying again in 10 s"
+    sleep 10
+  done
+  sed -n '/@@@@ summary/,$p' "$scratch/autopkgtest.log" | grep -E '^[a-z-]+ +(PASS|FAIL|SKIP)'
+  if [ $autopkgtest_status -eq 0 ]; then
+    autopkgtest_result="passed"
+  else
+    grep -E '^(ok|FAIL):' "$scratch/autopkgtest.log"
+    tail -n 30 "$scratch/autopkgtest.log"
+    fail "the autopkgtests fail (autopkgtest exit code $autopkgtest_status)"
+    autopkgtest_result="failed"
+  fi
+fi
+
+deb=$(basename "$package")
+summary="lintian: $lintian_errors errors, $lintian_warnings warnings; autopkgtest $autopkgtest_result"
+if [ ${#failures[@]} -eq 0 ]; then
+  echo "source package: PASS $deb ($summary)"
+else
+  echo "source package: FAIL $deb (${#failures[@]} problem(s); $summary)"
+  exit 1
+fi
