@@ -68,8 +68,10 @@ if [ -f "$cpack_package" ]; then
   differences=$(diff "$scratch/cpack-contents" "$scratch/contents")
   [ -z "$differences" ] || fail "the source package's files differ from the CPack package's (<: CPack):
 $differences"
+  # Depends as a set: CPack puts the fixed names before shlibdeps' and dh after them.
+  field_value() { if [ "$2" = Depends ]; then dpkg-deb -f "$1" "$2" | sed 's/, /\n/g' | sort; else dpkg-deb -f "$1" "$2"; fi; }
   for field in Version Section Priority Maintainer Depends Suggests Description; do
-    [ "$(dpkg-deb -f "$cpack_package" "$field")" = "$(dpkg-deb -f "$package" "$field")" ] ||
+    [ "$(field_value "$cpack_package" "$field")" = "$(field_value "$package" "$field")" ] ||
       fail "the source package's $field differs from the CPack package's"
   done
 else
