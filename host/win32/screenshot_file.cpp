@@ -1,0 +1,197 @@
+#include "host/win32/screenshot_file.h"
+
+#include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
+#include <wincodec.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "picture/crisp_scale.h"
+#include "host/win32/console_text.h"
+
+namespace {
+
+// The window's opening picture: a screenshot of a smaller window is made at this size instead.
+constexpr int kSmallestWidth = 1280, kSmallestHeight = 960;
+
+struct Shot {
+  char program[32];
+  std::uint64_t frame;
+  FrameBuffer pixels;
+  PaletteDac dac;
+  bool exact;
+  int width, height;  // the 4:3 picture's
+};
+
+std::vector<HANDLE> writers;  // threads not yet known to have ended
+
+void say(const char* program, const char* what, const wchar_t* path, HRESULT result) {
+  char line[1024];
+  if (SUCCEEDED(result)) {
+    std::snprintf(line, sizeof line, "%s: %s %ls\n", program, what, path);
+  } else {
+    std::snprintf(line, sizeof line, "%s: cannot save %ls: %s (error 0x%08lx)\n", program, path, what,
+                  static_cast<unsigned long>(result));
+  }
+  write_console(STD_ERROR_HANDLE, line);
+}
+
+// Releases a COM interface when it goes out of scope.
+template <typename T>
+struct Held {
+  T* p = nullptr;
+  ~Held() {
+    if (p != nullptr) p->Release();
+  }
+  T* operator->() const { return p; }
+};
+
+// The frame as 8-bit indices with the DAC's 256 colours, its pixels' shape in pHYs (six across for
+// every five down: a pixel 1.2 times as tall as wide).
+HRESULT write_exact(IWICImagingFactory* factory, IWICBitmapFrameEncode* frame, const Shot& shot) {
+  HRESULT result = frame->SetSize(kScreenWidth, kScreenHeight);
+  if (SUCCEEDED(result)) result = frame->SetResolution(86.4, 72.0);
+  WICPixelFormatGUID format = GUID_WICPixelFormat8bppIndexed;
+  if (SUCCEEDED(result)) result = frame->SetPixelFormat(&format);
+  if (SUCCEEDED(result) && !IsEqualGUID(format, GUID_WICPixelFormat8bppIndexed)) result = E_NOTIMPL;
+  Held<IWICPalette> palette;
+  if (SUCCEEDED(result)) result = factory->CreatePalette(&palette.p);
+  WICColor colours[256];
+  for (int entry = 0; entry < 256; ++entry) {
+    const Colour8 colour = entry_colour(shot.dac, entry);
+    colours[entry] = 0xFF000000u | static_cast<WICColor>(colour.red) << 16 | colour.green << 8 | colour.blue;
+  }
+  if (SUCCEEDED(result)) result = palette->InitializeCustom(colours, 256);
+  if (SUCCEEDED(result)) result = frame->SetPalette(palette.p);
+  if (SUCCEEDED(result))
+    result = frame->WritePixels(kScreenHeight, kScreenWidth, sizeof shot.pixels, const_cast<BYTE*>(shot.pixels));
+  return result;
+}
+
+// The 4:3 picture through the crisp scale, as the window shows it, in 8-bit RGB.
+HRESULT write_picture(IWICBitmapFrameEncode* frame, const Shot& shot) {
+  HRESULT result = frame->SetSize(shot.width, shot.height);
+  WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
+  if (SUCCEEDED(result)) result = frame->SetPixelFormat(&format);
+  if (SUCCEEDED(result) && !IsEqualGUID(format, GUID_WICPixelFormat24bppBGR)) result = E_NOTIMPL;
+  if (FAILED(result)) return result;
+  std::uint32_t colours[256];
+  for (int entry = 0; entry < 256; ++entry) {
+    const Colour8 colour = entry_colour(shot.dac, entry);
+    colours[entry] = static_cast<std::uint32_t>(colour.red) << 16 | colour.green << 8 | colour.blue;
+  }
+  CrispScale scaler;
+  prepare_crisp_scale(scaler, shot.width, shot.height);
+  std::vector<std::uint8_t> picture(static_cast<std::size_t>(shot.width) * shot.height * 4);
+  crisp_scale(scaler, shot.pixels, colours, picture.data(), shot.width * 4);
+  std::vector<BYTE> row(static_cast<std::size_t>(shot.width) * 3);
+  for (int y = 0; y < shot.height && SUCCEEDED(result); ++y) {
+    const std::uint8_t* in = picture.data() + static_cast<std::size_t>(y) * shot.width * 4;
+    for (int x = 0; x < shot.width; ++x) {  // B, G, R of each BGRX pixel
+      row[x * 3] = in[x * 4];
+      row[x * 3 + 1] = in[x * 4 + 1];
+      row[x * 3 + 2] = in[x * 4 + 2];
+    }
+    result = frame->WritePixels(1, static_cast<UINT>(row.size()), static_cast<UINT>(row.size()), row.data());
+  }
+  return result;
+}
+
+HRESULT encode(const Shot& shot, const wchar_t* path) {
+  Held<IWICImagingFactory> factory;
+  HRESULT result = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                    IID_PPV_ARGS(&factory.p));
+  Held<IWICStream> stream;
+  if (SUCCEEDED(result)) result = factory->CreateStream(&stream.p);
+  if (SUCCEEDED(result)) result = stream->InitializeFromFilename(path, GENERIC_WRITE);
+  Held<IWICBitmapEncoder> encoder;
+  if (SUCCEEDED(result)) result = factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder.p);
+  if (SUCCEEDED(result)) result = encoder->Initialize(stream.p, WICBitmapEncoderNoCache);
+  Held<IWICBitmapFrameEncode> frame;
+  if (SUCCEEDED(result)) result = encoder->CreateNewFrame(&frame.p, nullptr);
+  if (SUCCEEDED(result)) result = frame->Initialize(nullptr);
+  if (SUCCEEDED(result)) result = shot.exact ? write_exact(factory.p, frame.p, shot) : write_picture(frame.p, shot);
+  if (SUCCEEDED(result)) result = frame->Commit();
+  if (SUCCEEDED(result)) result = encoder->Commit();
+  return result;
+}
+
+DWORD WINAPI write_shot(void* argument) {
+  const std::unique_ptr<Shot> shot(static_cast<Shot*>(argument));
+  wchar_t path[MAX_PATH + 64] = L"", hidden[MAX_PATH + 96] = L"";
+  PWSTR folder = nullptr;
+  HRESULT result = SHGetKnownFolderPath(FOLDERID_Pictures, KF_FLAG_CREATE, nullptr, &folder);
+  if (FAILED(result)) {
+    say(shot->program, "the Pictures folder cannot be found", L"a screenshot", result);
+    return 1;
+  }
+  _snwprintf(path, MAX_PATH + 63, L"%ls\\%hs-%llu.png", folder, shot->program,
+             static_cast<unsigned long long>(shot->frame));
+  // Written beside the target under a hidden name and renamed, so the folder never shows half a picture.
+  _snwprintf(hidden, MAX_PATH + 95, L"%ls\\.%hs-%llu.png.%lu.part", folder, shot->program,
+             static_cast<unsigned long long>(shot->frame), GetCurrentThreadId());
+  CoTaskMemFree(folder);
+  result = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  const bool com_started = SUCCEEDED(result);
+  if (com_started) result = encode(*shot, hidden);
+  if (com_started) CoUninitialize();
+  if (SUCCEEDED(result) && !MoveFileExW(hidden, path, MOVEFILE_REPLACE_EXISTING))
+    result = HRESULT_FROM_WIN32(GetLastError());
+  if (FAILED(result)) DeleteFileW(hidden);
+  say(shot->program, SUCCEEDED(result) ? "saved" : "the picture cannot be written", path, result);
+  return SUCCEEDED(result) ? 0 : 1;
+}
+
+// Closes the handles of the writers that have ended.
+void forget_finished_writers() {
+  std::vector<HANDLE> running;
+  for (HANDLE writer : writers) {
+    if (WaitForSingleObject(writer, 0) == WAIT_OBJECT_0) {
+      CloseHandle(writer);
+    } else {
+      running.push_back(writer);
+    }
+  }
+  writers.swap(running);
+}
+
+}  // namespace
+
+void save_screenshot(const char* program, std::uint64_t frame, const FrameBuffer& screen, const PaletteDac& dac,
+                     bool exact, int picture_width, int picture_height) {
+  forget_finished_writers();
+  auto* shot = new (std::nothrow) Shot{};
+  HANDLE writer = nullptr;
+  if (shot != nullptr) {
+    std::snprintf(shot->program, sizeof shot->program, "%s", program);
+    shot->frame = frame;
+    std::memcpy(shot->pixels, screen, sizeof shot->pixels);
+    shot->dac = dac;
+    shot->exact = exact;
+    const bool small = picture_width < kSmallestWidth || picture_height < kSmallestHeight;
+    shot->width = small ? kSmallestWidth : picture_width;
+    shot->height = small ? kSmallestHeight : picture_height;
+    writer = CreateThread(nullptr, 0, write_shot, shot, 0, nullptr);
+  }
+  if (writer == nullptr) {
+    delete shot;
+    char line[160];
+    std::snprintf(line, sizeof line, "%s: cannot save a screenshot now: out of memory\n", program);
+    write_console(STD_ERROR_HANDLE, line);
+    return;
+  }
+  writers.push_back(writer);
+}
+
+void finish_screenshots() {
+  for (HANDLE writer : writers) {
+    WaitForSingleObject(writer, INFINITE);
+    CloseHandle(writer);
+  }
+  writers.clear();
+}
