@@ -17,7 +17,7 @@
 #include "host/win32/frame_timer.h"
 #include "host/win32/launch.h"
 #include "host/win32/screen_window.h"
-#include "host/win32/screenshot_file.h"
+#include "host/win32/screenshot_key.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ std::uint64_t frame_on_screen = 0;  // counted from 0 as bumpshot counts, for th
 void save_screenshot_of_frame(bool exact) {
   int width = 0, height = 0;
   picture_size(width, height);
-  save_screenshot(title, frame_on_screen, screen, dac, exact, width, height);
+  start_screenshot(title, frame_on_screen, screen, dac, exact, width, height);
 }
 
 }  // namespace
@@ -81,7 +81,7 @@ void present_frame() {
 }
 
 void set_text_mode() {
-  finish_screenshots();
+  wait_for_screenshots();
   close_screen_window();
   stop_frame_timer();
 }

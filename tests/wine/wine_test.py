@@ -13,7 +13,6 @@ Exit code 0 passed, 1 failed, 77 skipped (no Wine, MinGW-w64 or X server here).
 """
 
 import ctypes
-import glob
 import hashlib
 import os
 import re
@@ -565,6 +564,12 @@ def build_windows_tree(source, bumpshot, make_icon):
     return os.path.join(source, "build-windows", "bin")
 
 
+def tree_version(bin_folder):
+    """The project's version as the Windows tree was configured with it."""
+    with open(os.path.join(bin_folder, "..", "CMakeCache.txt")) as cache:
+        return re.search(r"^CMAKE_PROJECT_VERSION:STATIC=(.+)$", cache.read(), re.M).group(1)
+
+
 def executables_as_shipped(bin_folder):
     """Only DLLs every Windows has; each .scr the same file as its .exe; a manifest declaring
     per-monitor DPI awareness."""
@@ -605,8 +610,8 @@ def main():
     try:
         bin_folder = build_windows_tree(source, bumpshot, make_icon)
         executables_as_shipped(bin_folder)
-        installers = glob.glob(os.path.join(bin_folder, "..", "bumpfx-*-windows-x86_64-setup.exe"))
-        check(len(installers) == 1, f"the Windows tree made {len(installers)} installers")
+        installer = os.path.join(bin_folder, "..", f"bumpfx-{tree_version(bin_folder)}-windows-x86_64-setup.exe")
+        check(os.path.isfile(installer), f"the Windows tree made no {os.path.basename(installer)}")
     except Failure as error:
         print(f"FAIL: {error}")
         return 1
@@ -627,7 +632,7 @@ def main():
                      for program in PROGRAMS]
         # First, while the prefix is new.
         cases = [("installer: setup.exe /S, the installed .scr /s, uninstall.exe /S",
-                  lambda: installed_and_removed(wine, os.path.realpath(installers[0]), harnesses[0])),
+                  lambda: installed_and_removed(wine, os.path.realpath(installer), harnesses[0])),
                  ("frames 0, 1, 3, 7099 and 10^6 equal bumpshot's",
                   lambda: exact_frames(wine, os.path.join(bin_folder, "frame_writer.exe"), bumpshot, scratch))]
         for program, harness in zip(PROGRAMS, harnesses):

@@ -1,4 +1,4 @@
-#include "host/win32/screenshot_file.h"
+#include "host/win32/screenshot_key.h"
 
 #include <windows.h>
 #include <knownfolders.h>
@@ -162,7 +162,7 @@ void forget_finished_writers() {
 
 }  // namespace
 
-void save_screenshot(const char* program, std::uint64_t frame, const FrameBuffer& screen, const PaletteDac& dac,
+void start_screenshot(const char* program, std::uint64_t frame, const FrameBuffer& screen, const PaletteDac& dac,
                      bool exact, int picture_width, int picture_height) {
   forget_finished_writers();
   auto* shot = new (std::nothrow) Shot{};
@@ -188,7 +188,7 @@ void save_screenshot(const char* program, std::uint64_t frame, const FrameBuffer
   writers.push_back(writer);
 }
 
-void finish_screenshots() {
+void wait_for_screenshots() {
   for (HANDLE writer : writers) {
     WaitForSingleObject(writer, INFINITE);
     CloseHandle(writer);

@@ -13,8 +13,8 @@
 // Copies the frame and palette and saves them on a new thread, which says "PROGRAM: saved PATH"
 // (or why it could not) on standard error. `picture_width` x `picture_height` is the picture's
 // size in the window now. A press that cannot be saved says so and the effect goes on.
-void save_screenshot(const char* program, std::uint64_t frame, const FrameBuffer& screen, const PaletteDac& dac,
+void start_screenshot(const char* program, std::uint64_t frame, const FrameBuffer& screen, const PaletteDac& dac,
                      bool exact, int picture_width, int picture_height);
 
 // Waits for every screenshot still being written; before the window closes.
-void finish_screenshots();
+void wait_for_screenshots();
