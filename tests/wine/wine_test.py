@@ -361,9 +361,9 @@ class WineHarness(x_window_harness.Harness):
             self.wine.close()
 
     def screenshot_keys(self):
-        """F12 saves the 4:3 picture at the window's picture size (1280x960; 1600x1200 full
-        screen, there through Print Screen), Shift+F12 the exact frame with the pixels' shape in
-        pHYs: in the Pictures folder, their pixels those of bumpshot --size WxH and bumpshot."""
+        """F12 saves the 4:3 picture at the window's picture size, but at least 1280x960 (a smaller
+        window's too; full screen, through Print Screen, 1600x1200), Shift+F12 the exact frame with
+        the pixels' shape in pHYs: in the Pictures folder, with bumpshot --size WxH's and bumpshot's pixels."""
         child = self.start()
         window = self.wait_for_window(child)
         self.focus(window)
@@ -372,27 +372,36 @@ class WineHarness(x_window_harness.Harness):
             lines = self.output(child.err).decode(errors="replace").splitlines()
             return [line.split(" saved ", 1)[1] for line in lines if line.startswith(f"{self.name}: saved ")]
 
-        for keys, size, exact in (("F12", (1280, 960), False), ("shift+F12", None, True),
-                                  ("alt+Return Print", FULL_SCREEN, False)):
+        def resized(width, height):
+            self.xdotool("windowsize", "--sync", window, str(width), str(height))
+            check(wait_for(lambda: self.geometry(window)[2:] == (width, height), 5), "the window did not resize")
+
+        def full_screen():
+            self.xdotool("key", "alt+Return")
+            check(wait_for(lambda: self.geometry(window)[2:] == FULL_SCREEN, 5), "Alt+Enter: no full screen")
+
+        # (what is done first, the key, the picture's size or None for the exact frame)
+        presses = [(None, "F12", (1280, 960)), (None, "shift+F12", None),
+                   (lambda: resized(800, 600), "F12", (1280, 960)), (full_screen, "Print", FULL_SCREEN)]
+        for before, key, size in presses:
+            if before:
+                before()
+                time.sleep(0.2)  # a few frames at the new size
             count = len(saved())
-            for key in keys.split():
-                self.xdotool("key", key)
-                if key == "alt+Return":
-                    check(wait_for(lambda: self.geometry(window)[2:] == FULL_SCREEN, 5), "Alt+Enter: no full screen")
-                    time.sleep(0.2)
+            self.xdotool("key", key)
             check(wait_for(lambda: len(saved()) == count + 1, 5),
-                  f"{keys}: no picture saved within 5 s: {self.output(child.err)[-300:]!r}")
+                  f"{key}: no picture saved within 5 s: {self.output(child.err)[-300:]!r}")
             path = self.wine.unix_path(saved()[-1])
             name = os.path.basename(path)
-            check(re.fullmatch(re.escape(self.name) + r"-\d+\.png", name), f"{keys}: saved as {name}")
+            check(re.fullmatch(re.escape(self.name) + r"-\d+\.png", name), f"{key}: saved as {name}")
             frame = name[len(self.name) + 1:-4]
             drawn = os.path.join(self.scratch, "drawn.png")
             size_options = ["--size", f"{size[0]}x{size[1]}"] if size else []
             subprocess.run([self.bumpshot, *size_options, self.name, frame, drawn], check=True, timeout=60)
-            check(decoded(path) == decoded(drawn), f"{keys}: {name} has other pixels than bumpshot's frame {frame}")
-            if exact:
+            check(decoded(path) == decoded(drawn), f"{key}: {name} has other pixels than bumpshot's frame {frame}")
+            if size is None:
                 across, down = pixel_shape(path)
-                check(across * 5 == down * 6, f"{keys}: pHYs gives {across}:{down} pixels a unit, not 6:5")
+                check(across * 5 == down * 6, f"{key}: pHYs gives {across}:{down} pixels a unit, not 6:5")
         check(child.poll() is None, f"{self.name} stopped after the screenshot keys")
         self.xdotool("keydown", "Escape")
         code, _, _ = self.finish(child, ENDING_SECONDS)
