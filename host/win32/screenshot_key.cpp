@@ -11,8 +11,8 @@
 #include <new>
 #include <vector>
 
-#include "picture/crisp_scale.h"
 #include "host/win32/console_text.h"
+#include "picture/crisp_scale.h"
 
 namespace {
 

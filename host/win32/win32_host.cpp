@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "core/display_port.h"
-#include "picture/palette_dac.h"
 #include "host/system/code_offset.h"
 #include "host/system/quit_signals.h"
 #include "host/win32/console_text.h"
@@ -18,6 +17,7 @@
 #include "host/win32/launch.h"
 #include "host/win32/screen_window.h"
 #include "host/win32/screenshot_key.h"
+#include "picture/palette_dac.h"
 
 namespace {
 
