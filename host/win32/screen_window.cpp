@@ -22,6 +22,7 @@ HDC window_dc = nullptr;
 WindowPicture picture;
 bool areas_changed = true;  // the monitors changed: the panes are made again at the next frame
 bool closed = false;
+int client_width = 0, client_height = 0;  // as WM_SIZE last said, so no frame asks for it
 std::uint8_t keyboard_port = 0;
 bool screenshot_pressed = false, screenshot_with_shift = false;
 bool full_screen = false;
@@ -183,6 +184,10 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
         return TRUE;
       }
       break;
+    case WM_SIZE:
+      client_width = LOWORD(lparam);
+      client_height = HIWORD(lparam);
+      return 0;
     case WM_ERASEBKGND:
       return 1;  // every pixel is drawn by the picture, bars included
     case WM_PAINT: {
@@ -261,17 +266,20 @@ void open_screen_window(const Launch& how, const char* program) {
   window = open_window(name, program);
   if (window == nullptr) fail_to_open(program, "CreateWindowEx failed");
   window_dc = GetDC(window);
+  RECT client{};
+  GetClientRect(window, &client);  // WM_SIZE tells every later size
+  client_width = client.right;
+  client_height = client.bottom;
   if (launch.mode == LaunchMode::kFullScreen) ShowCursor(FALSE);
   closed = false;
   keyboard_port = 0;
 }
 
 void show_screen(const FrameBuffer& screen, const std::uint32_t (&colours)[256]) {
-  RECT client;
-  if (window == nullptr || !GetClientRect(window, &client)) return;
-  if (areas_changed || client.right != picture.width || client.bottom != picture.height) {
+  if (window == nullptr) return;
+  if (areas_changed || client_width != picture.width || client_height != picture.height) {
     // Minimised, or no memory for the bitmap: nothing is drawn until the next size.
-    if (!prepare_picture(picture, window_dc, client.right, client.bottom, picture_areas(client.right, client.bottom)))
+    if (!prepare_picture(picture, window_dc, client_width, client_height, picture_areas(client_width, client_height)))
       return;
     areas_changed = false;
   }
