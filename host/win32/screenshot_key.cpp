@@ -138,12 +138,19 @@ DWORD WINAPI write_shot(void* argument) {
   CoTaskMemFree(folder);
   result = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   const bool com_started = SUCCEEDED(result);
-  if (com_started) result = encode(*shot, hidden);
+  if (com_started) {
+    try {
+      result = encode(*shot, hidden);
+    } catch (const std::bad_alloc&) {  // the picture's rows: the effect goes on without this file
+      result = E_OUTOFMEMORY;
+    }
+  }
   if (com_started) CoUninitialize();
   if (SUCCEEDED(result) && !MoveFileExW(hidden, path, MOVEFILE_REPLACE_EXISTING))
     result = HRESULT_FROM_WIN32(GetLastError());
   if (FAILED(result)) DeleteFileW(hidden);
-  say(shot->program, SUCCEEDED(result) ? "saved" : "the picture cannot be written", path, result);
+  const char* what = SUCCEEDED(result) ? "saved" : result == E_OUTOFMEMORY ? "out of memory" : "the picture cannot be written";
+  say(shot->program, what, path, result);
   return SUCCEEDED(result) ? 0 : 1;
 }
 
