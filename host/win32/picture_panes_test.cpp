@@ -48,8 +48,9 @@ TEST(PicturePanes, EachAreaGetsTheDesktopHostsCrispPictureLetterboxedAndNothingE
     std::vector<std::uint32_t> expected(bitmap.size(), kUntouched);
     for (std::size_t i = 0; i < panes.size(); ++i) {
       const PictureRect place = panes[i].picture, want = c.expected[i];
-      EXPECT_TRUE(place.x == want.x && place.y == want.y && place.width == want.width && place.height == want.height)
-          << "pane " << i << " at " << place.x << "," << place.y << " " << place.width << "x" << place.height;
+      const bool placed = place.x == want.x && place.y == want.y && place.width == want.width &&
+                          place.height == want.height;
+      EXPECT_TRUE(placed) << "pane " << i << " at " << place.x << "," << place.y << " " << place.width << "x" << place.height;
       CrispScale crisp;
       prepare_crisp_scale(crisp, place.width, place.height);
       std::vector<std::uint32_t> picture(static_cast<std::size_t>(place.width) * place.height);

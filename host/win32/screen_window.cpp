@@ -279,8 +279,8 @@ void show_screen(const FrameBuffer& screen, const std::uint32_t (&colours)[256])
   if (window == nullptr) return;
   if (areas_changed || client_width != picture.width || client_height != picture.height) {
     // Minimised, or no memory for the bitmap: nothing is drawn until the next size.
-    if (!prepare_picture(picture, window_dc, client_width, client_height, picture_areas(client_width, client_height)))
-      return;
+    const std::vector<PictureRect> areas = picture_areas(client_width, client_height);
+    if (!prepare_picture(picture, window_dc, client_width, client_height, areas)) return;
     areas_changed = false;
   }
   draw_picture(picture, window_dc, screen, colours);

@@ -115,7 +115,8 @@ HRESULT encode(const Shot& shot, const wchar_t* path) {
   Held<IWICBitmapFrameEncode> frame;
   if (SUCCEEDED(result)) result = encoder->CreateNewFrame(&frame.p, nullptr);
   if (SUCCEEDED(result)) result = frame->Initialize(nullptr);
-  if (SUCCEEDED(result)) result = shot.exact ? write_exact(factory.p, frame.p, shot) : write_picture(frame.p, shot);
+  if (SUCCEEDED(result))
+    result = shot.exact ? write_exact(factory.p, frame.p, shot) : write_picture(frame.p, shot);
   if (SUCCEEDED(result)) result = frame->Commit();
   if (SUCCEEDED(result)) result = encoder->Commit();
   return result;
@@ -149,7 +150,9 @@ DWORD WINAPI write_shot(void* argument) {
   if (SUCCEEDED(result) && !MoveFileExW(hidden, path, MOVEFILE_REPLACE_EXISTING))
     result = HRESULT_FROM_WIN32(GetLastError());
   if (FAILED(result)) DeleteFileW(hidden);
-  const char* what = SUCCEEDED(result) ? "saved" : result == E_OUTOFMEMORY ? "out of memory" : "the picture cannot be written";
+  const char* what = SUCCEEDED(result)          ? "saved"
+                     : result == E_OUTOFMEMORY ? "out of memory"
+                                               : "the picture cannot be written";
   say(shot->program, what, path, result);
   return SUCCEEDED(result) ? 0 : 1;
 }
