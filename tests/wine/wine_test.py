@@ -520,6 +520,14 @@ def installed_and_removed(wine, installer, harness):
     files = {path: wine.unix_path(path) for path in installed}
     missing = [path for path, unix in files.items() if not os.path.isfile(unix)]
     check(not missing, f"setup.exe /S did not install {missing}")
+    for program in PROGRAMS:  # a shortcut holds its target's path, in UTF-16 or the ANSI code page
+        with open(files[rf"{menu}\{program}.lnk"], "rb") as link:
+            target = rf"{folder}\{program}.exe"
+            data = link.read()
+        check(target.encode("utf-16-le") in data or target.encode() in data,
+              f"the shortcut {program}.lnk does not start {target}")
+        check(b"system32" not in data.lower() and "system32".encode("utf-16-le") not in data.lower(),
+              f"the shortcut {program}.lnk starts in the system folder, not the program's")
     entry = wine.registry_values(UNINSTALL_KEY)
     check(entry is not None, f"setup.exe /S made no {UNINSTALL_KEY}")
     expected = {"DisplayName": "bumpfx", "DisplayVersion": version, "Publisher": "bumpfx developers",
