@@ -587,9 +587,9 @@ def tree_version(bin_folder):
         return re.search(r"^CMAKE_PROJECT_VERSION:STATIC=(.+)$", cache.read(), re.M).group(1)
 
 
-def executables_as_shipped(bin_folder):
+def executables_as_shipped(bin_folder, version):
     """Only DLLs every Windows has; each .scr the same file as its .exe; a manifest declaring
-    per-monitor DPI awareness."""
+    per-monitor DPI awareness; the settings box's text."""
     allowed = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll", "winmm.dll", "shell32.dll", "ole32.dll"}
     for program in PROGRAMS:
         dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", os.path.join(bin_folder, program + ".exe")],
@@ -602,6 +602,10 @@ def executables_as_shipped(bin_folder):
             check(exe_bytes == scr.read(), f"{program}.scr is not the same file as {program}.exe")
         check(re.search(rb"<dpiAwareness[^>]*>PerMonitorV2[,<]", exe_bytes),
               f"{program}.exe has no manifest declaring PerMonitorV2")
+        # The string table: the settings box says what the saver is, its version and where it is from.
+        about = f"{program.capitalize()} {version}\n\n"
+        check(about.encode("utf-16-le") in exe_bytes and f"Part of bumpfx {version}".encode("utf-16-le") in exe_bytes,
+              f"{program}.exe's settings text does not name {program.capitalize()} {version} and bumpfx")
 
 
 def main():
@@ -626,7 +630,7 @@ def main():
     started = time.monotonic()
     try:
         bin_folder = build_windows_tree(source, bumpshot, make_icon)
-        executables_as_shipped(bin_folder)
+        executables_as_shipped(bin_folder, tree_version(bin_folder))
         installer = os.path.join(bin_folder, "..", f"bumpfx-{tree_version(bin_folder)}-windows-x86_64-setup.exe")
         check(os.path.isfile(installer), f"the Windows tree made no {os.path.basename(installer)}")
     except Failure as error:
