@@ -324,7 +324,8 @@ class WineHarness(x_window_harness.Harness):
         """/p with a window that is no child window (65568 is the desktop's on Windows): one line, exit 1."""
         saver = os.path.splitext(self.program_path)[0] + ".scr"
         code, out, err = self.finish(self.start(arguments=["/p", number], program=saver), 10)
-        expected = f"{self.name}: cannot open a window: /p {number} names no preview: that window is not a child window\n"
+        expected = (f"{self.name}: cannot open a window: /p {number} names no preview: "
+                    "that window is not a child window\n")
         check(code == 1, f"/p {number}: exit code {code}, expected 1")
         check(err.decode(errors="replace") == expected and out == b"", f"/p {number}: output {out!r} {err!r}")
 
@@ -532,7 +533,8 @@ def installed_and_removed(wine, installer, harness):
     check(entry is not None, f"setup.exe /S made no {UNINSTALL_KEY}")
     expected = {"DisplayName": "bumpfx", "DisplayVersion": version, "Publisher": "bumpfx developers",
                 "DisplayIcon": rf"{folder}\{PROGRAMS[0]}.exe,0", "InstallLocation": folder,
-                "UninstallString": rf'"{folder}\uninstall.exe"', "QuietUninstallString": rf'"{folder}\uninstall.exe" /S'}
+                "UninstallString": rf'"{folder}\uninstall.exe"',
+                "QuietUninstallString": rf'"{folder}\uninstall.exe" /S'}
     wrong = {name: entry.get(name) for name, value in expected.items() if entry.get(name) != value}
     check(not wrong, f"the Uninstall entry has {wrong}, expected {expected}")
     payload = sum(os.path.getsize(unix) for path, unix in files.items()
