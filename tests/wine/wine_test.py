@@ -440,10 +440,10 @@ def pixel_shape(path):
 
 
 class NestedXServer:
-    """Xephyr in the test's Xvfb with two 1280x1024 monitors side by side: RandR off and Xinerama
-    on, which Wine reads as two monitors."""
+    """Xephyr in the test's Xvfb with two monitors side by side, 1280x1024 and 1024x768: RandR off
+    and Xinerama on, which Wine reads as two monitors."""
 
-    SCREENS = [(0, 0, 1280, 1024), (1280, 0, 1280, 1024)]
+    SCREENS = [(0, 0, 1280, 1024), (1280, 0, 1024, 768)]
 
     def __init__(self, outer):
         read_end, write_end = os.pipe()
@@ -467,8 +467,8 @@ class NestedXServer:
 
 
 def every_monitor(wine, program_path, bumpshot, server, scratch):
-    """/s with two monitors: one picture on each, equal to bumpshot's frames, and a key ends it
-    with 0. The wineserver moves to the nested server for it, and back after."""
+    """/s with two monitors of two sizes: one picture on each, equal to bumpshot's frames, and a
+    key ends it with 0. The wineserver moves to the nested server for it, and back after."""
     nested = NestedXServer(server)
     wine.close()  # a wineserver keeps the display it started with
     harness = WineHarness(program_path, bumpshot, nested, scratch, wine)
@@ -476,9 +476,10 @@ def every_monitor(wine, program_path, bumpshot, server, scratch):
         saver = os.path.splitext(program_path)[0] + ".scr"
         child = harness.start(arguments=["/s"], program=saver)
         window = harness.wait_for_window(child)
-        width = NestedXServer.SCREENS[-1][0] + NestedXServer.SCREENS[-1][2]
-        check(wait_for(lambda: harness.geometry(window) == (0, 0, width, 1024), 5),
-              f"/s: the window is {harness.geometry(window)}, not both monitors' 0,0 {width}x1024")
+        width = max(x + w for x, _, w, _ in NestedXServer.SCREENS)
+        height = max(y + h for _, y, _, h in NestedXServer.SCREENS)
+        check(wait_for(lambda: harness.geometry(window) == (0, 0, width, height), 5),
+              f"/s: the window is {harness.geometry(window)}, not both monitors' 0,0 {width}x{height}")
         time.sleep(0.3)
         shot = harness.screenshot()
         last = int((time.monotonic() - child.started) * window_test.REFRESH_HZ) + 5
