@@ -2,11 +2,14 @@
 """The Windows programs and screensavers under Wine, the way a Windows user meets them.
 
 Cross-builds the Windows tree (as `./dev windows` does), makes one Wine prefix in a temporary folder
-and runs everything in an Xvfb of its own: the test-only frame writer's frames held byte for byte
+and runs everything in an Xvfb of its own: first the installer (setup.exe /S, the installed .scr,
+uninstall.exe /S) while the prefix is new; the test-only frame writer's frames held byte for byte
 against bumpshot's; each program's window (title, picture against bumpshot's frames at its opening
 size, full screen and resized, ordinary keys, CPU share, Esc, the close request, 87=N) and its .scr
-running full screen (pointer jitter, a key); then, once, Alt+F4, the screensaver ended by a real move,
-its settings box and its preview in a stand-in preview window.
+running full screen (pointer jitter, a key); then, once, Alt+F4, the screenshot keys against
+bumpshot's pictures, the screensaver ended by a real move, its settings box (with and without an
+owner), its preview in a stand-in preview window and the previews it refuses, the program's X window
+destroyed from outside, 144 DPI, and the screensaver on two monitors (Xephyr in the Xvfb).
 
 usage: wine_test.py SOURCE-DIR BUMPSHOT-BINARY MAKE-ICON-BINARY
 Exit code 0 passed, 1 failed, 77 skipped (no Wine, MinGW-w64 or X server here).
@@ -482,7 +485,7 @@ def every_monitor(wine, program_path, bumpshot, server, scratch):
               f"/s: the window is {harness.geometry(window)}, not both monitors' 0,0 {width}x{height}")
         time.sleep(0.3)
         shot = harness.screenshot()
-        last = int((time.monotonic() - child.started) * window_test.REFRESH_HZ) + 5
+        last = int((time.monotonic() - child.started) * x_window_harness.REFRESH_HZ) + 5
         for number, monitor in enumerate(NestedXServer.SCREENS, 1):
             screen, bars = harness.picture(shot, monitor)
             check(bars.count(0) == len(bars), f"monitor {number}: the letterbox bars are not black")
