@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/win32/console_text.h"
+#include "host/win32/png_pixel_shape.h"
 #include "picture/crisp_scale.h"
 
 namespace {
@@ -51,11 +52,9 @@ struct Held {
   T* operator->() const { return p; }
 };
 
-// The frame as 8-bit indices with the DAC's 256 colours, its pixels' shape in pHYs (six across for
-// every five down: a pixel 1.2 times as tall as wide).
+// The frame as 8-bit indices with the DAC's 256 colours (its pixels' shape goes in afterwards).
 HRESULT write_exact(IWICImagingFactory* factory, IWICBitmapFrameEncode* frame, const Shot& shot) {
   HRESULT result = frame->SetSize(kScreenWidth, kScreenHeight);
-  if (SUCCEEDED(result)) result = frame->SetResolution(86.4, 72.0);
   WICPixelFormatGUID format = GUID_WICPixelFormat8bppIndexed;
   if (SUCCEEDED(result)) result = frame->SetPixelFormat(&format);
   if (SUCCEEDED(result) && !IsEqualGUID(format, GUID_WICPixelFormat8bppIndexed)) result = E_NOTIMPL;
@@ -102,16 +101,14 @@ HRESULT write_picture(IWICBitmapFrameEncode* frame, const Shot& shot) {
   return result;
 }
 
-HRESULT encode(const Shot& shot, const wchar_t* path) {
+// The PNG in memory: the exact frame's pHYs is put in before the file is written.
+HRESULT encode(const Shot& shot, IStream* stream) {
   Held<IWICImagingFactory> factory;
   HRESULT result = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                                     IID_PPV_ARGS(&factory.p));
-  Held<IWICStream> stream;
-  if (SUCCEEDED(result)) result = factory->CreateStream(&stream.p);
-  if (SUCCEEDED(result)) result = stream->InitializeFromFilename(path, GENERIC_WRITE);
   Held<IWICBitmapEncoder> encoder;
   if (SUCCEEDED(result)) result = factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder.p);
-  if (SUCCEEDED(result)) result = encoder->Initialize(stream.p, WICBitmapEncoderNoCache);
+  if (SUCCEEDED(result)) result = encoder->Initialize(stream, WICBitmapEncoderNoCache);
   Held<IWICBitmapFrameEncode> frame;
   if (SUCCEEDED(result)) result = encoder->CreateNewFrame(&frame.p, nullptr);
   if (SUCCEEDED(result)) result = frame->Initialize(nullptr);
@@ -119,6 +116,40 @@ HRESULT encode(const Shot& shot, const wchar_t* path) {
     result = shot.exact ? write_exact(factory.p, frame.p, shot) : write_picture(frame.p, shot);
   if (SUCCEEDED(result)) result = frame->Commit();
   if (SUCCEEDED(result)) result = encoder->Commit();
+  return result;
+}
+
+// Writes `bytes` to `path`, a new hidden file, shown only once it is whole.
+HRESULT write_file(const wchar_t* path, const std::uint8_t* bytes, std::size_t size) {
+  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return HRESULT_FROM_WIN32(GetLastError());
+  DWORD written = 0;
+  const bool whole = WriteFile(file, bytes, static_cast<DWORD>(size), &written, nullptr) && written == size;
+  HRESULT result = whole ? S_OK : HRESULT_FROM_WIN32(GetLastError());
+  if (!CloseHandle(file) && SUCCEEDED(result)) result = HRESULT_FROM_WIN32(GetLastError());
+  if (SUCCEEDED(result) && !SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL))
+    result = HRESULT_FROM_WIN32(GetLastError());
+  return result;
+}
+
+// The encoded picture as its file holds it.
+HRESULT save_encoded(const Shot& shot, IStream* stream, const wchar_t* path) {
+  HGLOBAL memory = nullptr;
+  STATSTG about{};
+  HRESULT result = GetHGlobalFromStream(stream, &memory);
+  if (SUCCEEDED(result)) result = stream->Stat(&about, STATFLAG_NONAME);
+  if (FAILED(result)) return result;
+  const auto* png = static_cast<const std::uint8_t*>(GlobalLock(memory));
+  if (png == nullptr) return E_OUTOFMEMORY;
+  const auto size = static_cast<std::size_t>(about.cbSize.QuadPart);
+  if (shot.exact) {
+    // Six pixels across for every five down: a pixel 1.2 times as tall as wide.
+    const std::vector<std::uint8_t> shaped = with_pixel_shape(png, size, 6, 5);
+    result = shaped.empty() ? E_UNEXPECTED : write_file(path, shaped.data(), shaped.size());
+  } else {
+    result = write_file(path, png, size);
+  }
+  GlobalUnlock(memory);
   return result;
 }
 
@@ -133,18 +164,22 @@ DWORD WINAPI write_shot(void* argument) {
   }
   _snwprintf(path, MAX_PATH + 63, L"%ls\\%hs-%llu.png", folder, shot->program,
              static_cast<unsigned long long>(shot->frame));
-  // Written beside the target under a hidden name and renamed, so the folder never shows half a picture.
+  // Written beside the target, hidden, and renamed, so the folder never shows half a picture.
   _snwprintf(hidden, MAX_PATH + 95, L"%ls\\.%hs-%llu.png.%lu.part", folder, shot->program,
              static_cast<unsigned long long>(shot->frame), GetCurrentThreadId());
   CoTaskMemFree(folder);
   result = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   const bool com_started = SUCCEEDED(result);
   if (com_started) {
+    IStream* stream = nullptr;
+    result = CreateStreamOnHGlobal(nullptr, TRUE, &stream);
     try {
-      result = encode(*shot, hidden);
+      if (SUCCEEDED(result)) result = encode(*shot, stream);
+      if (SUCCEEDED(result)) result = save_encoded(*shot, stream, hidden);
     } catch (const std::bad_alloc&) {  // the picture's rows: the effect goes on without this file
       result = E_OUTOFMEMORY;
     }
+    if (stream != nullptr) stream->Release();
   }
   if (com_started) CoUninitialize();
   if (SUCCEEDED(result) && !MoveFileExW(hidden, path, MOVEFILE_REPLACE_EXISTING))

@@ -404,8 +404,8 @@ class WineHarness(x_window_harness.Harness):
             subprocess.run([self.bumpshot, *size_options, self.name, frame, drawn], check=True, timeout=60)
             check(decoded(path) == decoded(drawn), f"{key}: {name} has other pixels than bumpshot's frame {frame}")
             if size is None:
-                across, down = pixel_shape(path)
-                check(across * 5 == down * 6, f"{key}: pHYs gives {across}:{down} pixels a unit, not 6:5")
+                shape = pixel_shape(path)
+                check(shape == (6, 5, 0), f"{key}: pHYs gives {shape}, not 6 by 5 pixels of an unknown unit")
         check(child.poll() is None, f"{self.name} stopped after the screenshot keys")
         self.xdotool("keydown", "Escape")
         code, _, _ = self.finish(child, ENDING_SECONDS)
@@ -430,16 +430,16 @@ def decoded(path):
 
 
 def pixel_shape(path):
-    """A PNG's pHYs: pixels a unit across and down (0, 0 without one)."""
+    """A PNG's pHYs: pixels a unit across and down, and the unit (0, 0, 0 without one)."""
     with open(path, "rb") as png:
         data = png.read()
     position = 8
     while position + 8 <= len(data):
         length, kind = struct.unpack(">I4s", data[position:position + 8])
         if kind == b"pHYs":
-            return struct.unpack(">II", data[position + 8:position + 16])
+            return struct.unpack(">IIB", data[position + 8:position + 17])
         position += 12 + length
-    return 0, 0
+    return 0, 0, 0
 
 
 class NestedXServer:
