@@ -300,13 +300,11 @@ bool screen_window_closed() { return closed; }
 
 std::uint8_t keyboard_port_byte() { return keyboard_port; }
 
-void picture_size(int& width, int& height) {
-  width = height = 0;
-  for (const PicturePane& pane : picture.panes) {
-    if (pane.picture.width <= width) continue;
-    width = pane.picture.width;
-    height = pane.picture.height;
-  }
+PictureRect shown_picture() {
+  PictureRect largest{0, 0, 0, 0};
+  for (const PicturePane& pane : picture.panes)
+    if (pane.picture.width > largest.width) largest = pane.picture;
+  return largest;
 }
 
 bool screenshot_key_pressed(bool& with_shift) {

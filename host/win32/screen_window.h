@@ -9,6 +9,7 @@
 
 #include "core/screen_map.h"
 #include "host/win32/launch.h"
+#include "picture/layout.h"
 
 // Opens the window titled `program` for `launch`, or says why it cannot in one line and ends
 // the process with exit code 1.
@@ -23,8 +24,8 @@ void take_window_messages();
 bool screen_window_closed();
 std::uint8_t keyboard_port_byte();
 
-// The picture's size in the window now (the largest of its panes), 0x0 before the first frame.
-void picture_size(int& width, int& height);
+// The picture in the window now (the largest of its panes), 0x0 before the first frame.
+PictureRect shown_picture();
 
 // Asked once a frame: whether F12 or Print Screen went down since the last call, and whether
 // Shift was held with it.

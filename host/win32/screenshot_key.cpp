@@ -13,20 +13,18 @@
 
 #include "host/win32/console_text.h"
 #include "host/win32/png_pixel_shape.h"
-#include "picture/crisp_scale.h"
+#include "picture/screenshot_name.h"
+#include "picture/sized_picture.h"
 
 namespace {
-
-// The window's opening picture: a screenshot of a smaller window is made at this size instead.
-constexpr int kSmallestWidth = 1280, kSmallestHeight = 960;
 
 struct Shot {
   char program[32];
   std::uint64_t frame;
   FrameBuffer pixels;
-  PaletteDac dac;
-  bool exact;
-  int width, height;  // the 4:3 picture's
+  PaletteComponents palette;  // in 8-bit units
+  ScreenshotKind kind;
+  PictureRect size;  // the 4:3 picture's
 };
 
 std::vector<HANDLE> writers;  // threads not yet known to have ended
@@ -62,8 +60,8 @@ HRESULT write_exact(IWICImagingFactory* factory, IWICBitmapFrameEncode* frame, c
   if (SUCCEEDED(result)) result = factory->CreatePalette(&palette.p);
   WICColor colours[256];
   for (int entry = 0; entry < 256; ++entry) {
-    const Colour8 colour = entry_colour(shot.dac, entry);
-    colours[entry] = 0xFF000000u | static_cast<WICColor>(colour.red) << 16 | colour.green << 8 | colour.blue;
+    const std::uint8_t* colour = shot.palette.data() + entry * 3;
+    colours[entry] = 0xFF000000u | static_cast<WICColor>(colour[0]) << 16 | colour[1] << 8 | colour[2];
   }
   if (SUCCEEDED(result)) result = palette->InitializeCustom(colours, 256);
   if (SUCCEEDED(result)) result = frame->SetPalette(palette.p);
@@ -72,29 +70,24 @@ HRESULT write_exact(IWICImagingFactory* factory, IWICBitmapFrameEncode* frame, c
   return result;
 }
 
-// The 4:3 picture through the crisp scale, as the window shows it, in 8-bit RGB.
+// The 4:3 picture as the window shows it (picture/sized_picture.h), in 8-bit RGB.
 HRESULT write_picture(IWICBitmapFrameEncode* frame, const Shot& shot) {
-  HRESULT result = frame->SetSize(shot.width, shot.height);
+  const int width = shot.size.width, height = shot.size.height;
+  HRESULT result = frame->SetSize(width, height);
   WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
   if (SUCCEEDED(result)) result = frame->SetPixelFormat(&format);
   if (SUCCEEDED(result) && !IsEqualGUID(format, GUID_WICPixelFormat24bppBGR)) result = E_NOTIMPL;
   if (FAILED(result)) return result;
-  std::uint32_t colours[256];
-  for (int entry = 0; entry < 256; ++entry) {
-    const Colour8 colour = entry_colour(shot.dac, entry);
-    colours[entry] = static_cast<std::uint32_t>(colour.red) << 16 | colour.green << 8 | colour.blue;
-  }
-  CrispScale scaler;
-  prepare_crisp_scale(scaler, shot.width, shot.height);
-  std::vector<std::uint8_t> picture(static_cast<std::size_t>(shot.width) * shot.height * 4);
-  crisp_scale(scaler, shot.pixels, colours, picture.data(), shot.width * 4);
-  std::vector<BYTE> row(static_cast<std::size_t>(shot.width) * 3);
-  for (int y = 0; y < shot.height && SUCCEEDED(result); ++y) {
-    const std::uint8_t* in = picture.data() + static_cast<std::size_t>(y) * shot.width * 4;
-    for (int x = 0; x < shot.width; ++x) {  // B, G, R of each BGRX pixel
-      row[x * 3] = in[x * 4];
+  ScaledPicture scaled;
+  prepare_scaled_picture(scaled, width, height, shot.palette);
+  const std::uint8_t* picture = scale_frame(scaled, shot.pixels);
+  std::vector<BYTE> row(static_cast<std::size_t>(width) * 3);
+  for (int y = 0; y < height && SUCCEEDED(result); ++y) {
+    const std::uint8_t* in = picture + static_cast<std::size_t>(y) * width * 4;
+    for (int x = 0; x < width; ++x) {  // blue, green, red of each red, green, blue, 255
+      row[x * 3] = in[x * 4 + 2];
       row[x * 3 + 1] = in[x * 4 + 1];
-      row[x * 3 + 2] = in[x * 4 + 2];
+      row[x * 3 + 2] = in[x * 4];
     }
     result = frame->WritePixels(1, static_cast<UINT>(row.size()), static_cast<UINT>(row.size()), row.data());
   }
@@ -113,7 +106,8 @@ HRESULT encode(const Shot& shot, IStream* stream) {
   if (SUCCEEDED(result)) result = encoder->CreateNewFrame(&frame.p, nullptr);
   if (SUCCEEDED(result)) result = frame->Initialize(nullptr);
   if (SUCCEEDED(result))
-    result = shot.exact ? write_exact(factory.p, frame.p, shot) : write_picture(frame.p, shot);
+    result = shot.kind == ScreenshotKind::exact_frame ? write_exact(factory.p, frame.p, shot)
+                                                      : write_picture(frame.p, shot);
   if (SUCCEEDED(result)) result = frame->Commit();
   if (SUCCEEDED(result)) result = encoder->Commit();
   return result;
@@ -142,7 +136,7 @@ HRESULT save_encoded(const Shot& shot, IStream* stream, const wchar_t* path) {
   const auto* png = static_cast<const std::uint8_t*>(GlobalLock(memory));
   if (png == nullptr) return E_OUTOFMEMORY;
   const auto size = static_cast<std::size_t>(about.cbSize.QuadPart);
-  if (shot.exact) {
+  if (shot.kind == ScreenshotKind::exact_frame) {
     // Six pixels across for every five down: a pixel 1.2 times as tall as wide.
     const std::vector<std::uint8_t> shaped = with_pixel_shape(png, size, 6, 5);
     result = shaped.empty() ? E_UNEXPECTED : write_file(path, shaped.data(), shaped.size());
@@ -153,21 +147,33 @@ HRESULT save_encoded(const Shot& shot, IStream* stream, const wchar_t* path) {
   return result;
 }
 
+// Gives the finished file `hidden` the first of the shot's names not taken in `folder`, so no older
+// picture is lost; `path` is then the name it has.
+HRESULT give_name(const wchar_t* hidden, const wchar_t* folder, const Shot& shot, wchar_t* path, int capacity) {
+  for (int copy = 1; copy <= kMostScreenshotCopies; ++copy) {
+    const std::string name = screenshot_name(shot.program, shot.frame, shot.kind, copy);
+    _snwprintf(path, capacity - 1, L"%ls\\%hs", folder, name.c_str());
+    if (MoveFileExW(hidden, path, 0)) return S_OK;  // no replacing: an existing name is taken
+    const DWORD error = GetLastError();
+    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return HRESULT_FROM_WIN32(error);
+  }
+  return HRESULT_FROM_WIN32(ERROR_FILE_EXISTS);
+}
+
 DWORD WINAPI write_shot(void* argument) {
   const std::unique_ptr<Shot> shot(static_cast<Shot*>(argument));
-  wchar_t path[MAX_PATH + 64] = L"", hidden[MAX_PATH + 96] = L"";
+  constexpr int kPathCapacity = MAX_PATH + 96;
+  wchar_t path[kPathCapacity] = L"", hidden[kPathCapacity] = L"";
   PWSTR folder = nullptr;
   HRESULT result = SHGetKnownFolderPath(FOLDERID_Pictures, KF_FLAG_CREATE, nullptr, &folder);
   if (FAILED(result)) {
     say(shot->program, "the Pictures folder cannot be found", L"a screenshot", result);
     return 1;
   }
-  _snwprintf(path, MAX_PATH + 63, L"%ls\\%hs-%llu.png", folder, shot->program,
-             static_cast<unsigned long long>(shot->frame));
-  // Written beside the target, hidden, and renamed, so the folder never shows half a picture.
-  _snwprintf(hidden, MAX_PATH + 95, L"%ls\\.%hs-%llu.png.%lu.part", folder, shot->program,
-             static_cast<unsigned long long>(shot->frame), GetCurrentThreadId());
-  CoTaskMemFree(folder);
+  const std::string first_name = screenshot_name(shot->program, shot->frame, shot->kind);
+  _snwprintf(path, kPathCapacity - 1, L"%ls\\%hs", folder, first_name.c_str());
+  // Written beside its name, hidden, and named once whole, so the folder never shows half a picture.
+  _snwprintf(hidden, kPathCapacity - 1, L"%ls\\.%hs.%lu.part", folder, first_name.c_str(), GetCurrentThreadId());
   result = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   const bool com_started = SUCCEEDED(result);
   if (com_started) {
@@ -182,8 +188,8 @@ DWORD WINAPI write_shot(void* argument) {
     if (stream != nullptr) stream->Release();
   }
   if (com_started) CoUninitialize();
-  if (SUCCEEDED(result) && !MoveFileExW(hidden, path, MOVEFILE_REPLACE_EXISTING))
-    result = HRESULT_FROM_WIN32(GetLastError());
+  if (SUCCEEDED(result)) result = give_name(hidden, folder, *shot, path, kPathCapacity);
+  CoTaskMemFree(folder);
   if (FAILED(result)) DeleteFileW(hidden);
   const char* what = SUCCEEDED(result)          ? "saved"
                      : result == E_OUTOFMEMORY ? "out of memory"
@@ -208,7 +214,7 @@ void forget_finished_writers() {
 }  // namespace
 
 void start_screenshot(const char* program, std::uint64_t frame, const FrameBuffer& screen, const PaletteDac& dac,
-                     bool exact, int picture_width, int picture_height) {
+                      bool exact, const PictureRect& shown) {
   forget_finished_writers();
   auto* shot = new (std::nothrow) Shot{};
   HANDLE writer = nullptr;
@@ -216,11 +222,9 @@ void start_screenshot(const char* program, std::uint64_t frame, const FrameBuffe
     std::snprintf(shot->program, sizeof shot->program, "%s", program);
     shot->frame = frame;
     std::memcpy(shot->pixels, screen, sizeof shot->pixels);
-    shot->dac = dac;
-    shot->exact = exact;
-    const bool small = picture_width < kSmallestWidth || picture_height < kSmallestHeight;
-    shot->width = small ? kSmallestWidth : picture_width;
-    shot->height = small ? kSmallestHeight : picture_height;
+    shot->palette = widen_palette(dac.components);
+    shot->kind = exact ? ScreenshotKind::exact_frame : ScreenshotKind::picture;
+    shot->size = screenshot_picture_size(shown);
     writer = CreateThread(nullptr, 0, write_shot, shot, 0, nullptr);
   }
   if (writer == nullptr) {

@@ -40,9 +40,7 @@ std::uint64_t frame_on_screen = 0;  // counted from 0 as bumpshot counts, for th
 }
 
 void save_screenshot_of_frame(bool exact) {
-  int width = 0, height = 0;
-  picture_size(width, height);
-  start_screenshot(title, frame_on_screen, screen, dac, exact, width, height);
+  start_screenshot(title, frame_on_screen, screen, dac, exact, shown_picture());
 }
 
 }  // namespace

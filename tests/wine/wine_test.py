@@ -397,8 +397,10 @@ class WineHarness(x_window_harness.Harness):
                   f"{key}: no picture saved within 5 s: {self.output(child.err)[-300:]!r}")
             path = self.wine.unix_path(saved()[-1])
             name = os.path.basename(path)
-            check(re.fullmatch(re.escape(self.name) + r"-\d+\.png", name), f"{key}: saved as {name}")
-            frame = name[len(self.name) + 1:-4]
+            # PROGRAM-FRAME.png, and PROGRAM-FRAME-320x200.png for the exact frame, as on Linux
+            named = re.fullmatch(re.escape(self.name) + r"-(\d+)(-320x200)?\.png", name)
+            check(named and bool(named.group(2)) == (size is None), f"{key}: saved as {name}")
+            frame = named.group(1)
             drawn = os.path.join(self.scratch, "drawn.png")
             size_options = ["--size", f"{size[0]}x{size[1]}"] if size else []
             subprocess.run([self.bumpshot, *size_options, self.name, frame, drawn], check=True, timeout=60)
