@@ -29,12 +29,17 @@ struct Shot {
 
 std::vector<HANDLE> writers;  // threads not yet known to have ended
 
+// The path in UTF-8: the C runtime's own conversion gives up at the first letter outside ASCII
+// (a user folder named with an accent).
 void say(const char* program, const char* what, const wchar_t* path, HRESULT result) {
-  char line[1024];
+  char path_text[MAX_PATH * 4 + 400];
+  if (WideCharToMultiByte(CP_UTF8, 0, path, -1, path_text, sizeof path_text, nullptr, nullptr) == 0)
+    std::snprintf(path_text, sizeof path_text, "a screenshot");
+  char line[sizeof path_text + 200];
   if (SUCCEEDED(result)) {
-    std::snprintf(line, sizeof line, "%s: %s %ls\n", program, what, path);
+    std::snprintf(line, sizeof line, "%s: %s %s\n", program, what, path_text);
   } else {
-    std::snprintf(line, sizeof line, "%s: cannot save %ls: %s (error 0x%08lx)\n", program, path, what,
+    std::snprintf(line, sizeof line, "%s: cannot save %s: %s (error 0x%08lx)\n", program, path_text, what,
                   static_cast<unsigned long>(result));
   }
   write_console(STD_ERROR_HANDLE, line);

@@ -68,8 +68,9 @@ class Wine:
     def environment(self, **changes):
         env = {k: v for k, v in os.environ.items()
                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "87", "LD_PRELOAD") and not k.startswith("WINE")}
+        # C.UTF-8, which every Debian has: Wine reads the arguments' letters beyond ASCII in it.
         env.update(DISPLAY=self.server.display, WINEPREFIX=self.prefix, WINEDEBUG="-all", HOME=self.home,
-                   XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+                   LC_ALL="C.UTF-8", XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
                    WINEDLLOVERRIDES="mscoree,mshtml=")  # no offer to install Mono or Gecko
         env.update(changes)
         return env
@@ -367,7 +368,19 @@ class WineHarness(x_window_harness.Harness):
     def screenshot_keys(self):
         """F12 saves the 4:3 picture at the window's picture size, but at least 1280x960 (a smaller
         window's too; full screen, through Print Screen, 1600x1200), Shift+F12 the exact frame with
-        the pixels' shape in pHYs: in the Pictures folder, with bumpshot --size WxH's and bumpshot's pixels."""
+        the pixels' shape in pHYs: in the Pictures folder, with bumpshot --size WxH's and bumpshot's
+        pixels. The folder is named with letters beyond ASCII, as many users' are."""
+        folders = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders"
+        self.wine.run("reg", "add", folders, "/v", "My Pictures", "/t", "REG_EXPAND_SZ", "/d",
+                      r"%USERPROFILE%\Bilder Jürgen", "/f")
+        try:
+            self.screenshots_saved()
+        finally:
+            self.stop_all()
+            self.wine.run("reg", "add", folders, "/v", "My Pictures", "/t", "REG_EXPAND_SZ", "/d",
+                          r"%USERPROFILE%\Pictures", "/f")
+
+    def screenshots_saved(self):
         child = self.start()
         window = self.wait_for_window(child)
         self.focus(window)
@@ -395,6 +408,7 @@ class WineHarness(x_window_harness.Harness):
             self.xdotool("key", key)
             check(wait_for(lambda: len(saved()) == count + 1, 5),
                   f"{key}: no picture saved within 5 s: {self.output(child.err)[-300:]!r}")
+            check("Bilder Jürgen" in saved()[-1], f"{key}: saved as {saved()[-1]}, not in the Pictures folder")
             path = self.wine.unix_path(saved()[-1])
             name = os.path.basename(path)
             # PROGRAM-FRAME.png, and PROGRAM-FRAME-320x200.png for the exact frame, as on Linux
