@@ -24,8 +24,6 @@ namespace {
 
 // A press copies 64 KB; past this many waiting, the writer is far behind and a press is refused.
 constexpr std::size_t kMostWaiting = 16;
-// PROGRAM-FRAME-2.png up to this: further copies of one frame's picture are refused.
-constexpr int kMostCopies = 1000;
 
 bool is_folder(const std::string& path) {
   std::error_code error;
@@ -111,7 +109,7 @@ void write_shot(const Shot& shot) {
   const bool written = exact ? write_indexed_png(output.file.stream, shot.pixels, shot.palette, PixelAspect::five_by_six)
                              : write_rgb_png(output.file.stream, scaled.rgba.data(), scaled.width, scaled.height);
   if (!written) return report_failure(order, "cannot write '" + path(1) + "': " + std::strerror(errno != 0 ? errno : EIO));
-  for (int copy = 1; copy <= kMostCopies; ++copy) {
+  for (int copy = 1; copy <= kMostScreenshotCopies; ++copy) {
     output.file.target = path(copy);
     bool taken = false;
     if (commit_output_new(output.file, taken, error)) {
@@ -119,7 +117,7 @@ void write_shot(const Shot& shot) {
     }
     if (!taken) return report_failure(order, error);
   }
-  report_failure(order, "cannot write '" + path(1) + "': it and " + std::to_string(kMostCopies - 1) +
+  report_failure(order, "cannot write '" + path(1) + "': it and " + std::to_string(kMostScreenshotCopies - 1) +
                             " numbered copies are there already");
 }
 
@@ -172,13 +170,6 @@ std::string pictures_folder(const PicturesPlace& place, std::string& error) {
   fs::create_directory(pictures, ignored);  // the home's pictures folder is where people look first
   if (is_folder(pictures)) return pictures;
   return place.home;
-}
-
-std::string screenshot_name(const std::string& program, std::uint64_t frame, ScreenshotKind kind, int copy) {
-  std::string name = program + '-' + std::to_string(frame);
-  if (kind == ScreenshotKind::exact_frame) name += "-320x200";
-  if (copy > 1) name += '-' + std::to_string(copy);
-  return name + ".png";
 }
 
 void save_screenshot(const ScreenshotOrder& order, const PicturesPlace& place, const FrameBuffer& screen,

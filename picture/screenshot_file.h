@@ -13,6 +13,7 @@
 #include "core/screen_map.h"
 #include "picture/layout.h"
 #include "picture/palette_dac.h"
+#include "picture/screenshot_name.h"
 
 // What names the pictures folder, read from the environment once at start, so that a press reads
 // no variable while another thread might change them.
@@ -30,12 +31,6 @@ PicturesPlace pictures_place(const std::function<const char*(const char*)>& vari
 // absolute paths count, so it is never the current folder. Empty when there is none, `error`
 // saying why.
 std::string pictures_folder(const PicturesPlace& place, std::string& error);
-
-enum class ScreenshotKind { picture, exact_frame };
-
-// PROGRAM-FRAME.png, PROGRAM-FRAME-320x200.png for the exact frame; `copy` 2 and on name the
-// later files of a name already taken: PROGRAM-FRAME-2.png.
-std::string screenshot_name(const std::string& program, std::uint64_t frame, ScreenshotKind kind, int copy = 1);
 
 struct ScreenshotOrder {
   std::string program;

@@ -23,3 +23,8 @@ bool toggles_full_screen(std::uint32_t virtual_key, std::uint32_t key_lparam) {
 bool is_alt_f4(std::uint32_t virtual_key, std::uint32_t key_lparam) {
   return virtual_key == kVirtualKeyF4 && (key_lparam & kAltHeld) != 0;
 }
+
+bool is_screenshot_key(std::uint32_t virtual_key, std::uint32_t key_lparam, KeyTransition transition) {
+  if (virtual_key == kVirtualKeyF12) return transition == KeyTransition::kDown && (key_lparam & kWasDown) == 0;
+  return virtual_key == kVirtualKeyPrintScreen && transition == KeyTransition::kUp;
+}

@@ -20,7 +20,13 @@ bool toggles_full_screen(std::uint32_t virtual_key, std::uint32_t key_lparam);
 // Whether this key-down message is Alt+F4, the keyboard's close button.
 bool is_alt_f4(std::uint32_t virtual_key, std::uint32_t key_lparam);
 
-// The virtual-key numbers the two tests above look at, as Windows defines them.
+// Whether this key message saves a screenshot: F12 going down (not an auto-repeat), or Print
+// Screen coming up (Windows gives a window only the release of that key; the system takes the press).
+bool is_screenshot_key(std::uint32_t virtual_key, std::uint32_t key_lparam, KeyTransition transition);
+
+// The virtual-key numbers the tests above look at, as Windows defines them.
 constexpr std::uint32_t kVirtualKeyReturn = 0x0D;
+constexpr std::uint32_t kVirtualKeyPrintScreen = 0x2C;
 constexpr std::uint32_t kVirtualKeyF4 = 0x73;
 constexpr std::uint32_t kVirtualKeyF11 = 0x7A;
+constexpr std::uint32_t kVirtualKeyF12 = 0x7B;

@@ -73,4 +73,25 @@ TEST(KeyMessage, FullScreenTogglesOnF11AndAltEnterButNotOnRepeats) {
   }
 }
 
+TEST(KeyMessage, F12GoingDownAndPrintScreenComingUpSaveOneScreenshot) {
+  struct ScreenshotCase {
+    const char* what;
+    std::uint32_t virtual_key, lparam;
+    KeyTransition transition;
+    bool saves;
+  };
+  const ScreenshotCase cases[] = {
+      {"F12 down", kVirtualKeyF12, key_lparam(0x58), KeyTransition::kDown, true},
+      {"F12 auto-repeat", kVirtualKeyF12, key_lparam(0x58, false, false, true), KeyTransition::kDown, false},
+      {"F12 up", kVirtualKeyF12, key_lparam(0x58), KeyTransition::kUp, false},
+      {"Print Screen down", kVirtualKeyPrintScreen, key_lparam(0x37, true), KeyTransition::kDown, false},
+      {"Print Screen up", kVirtualKeyPrintScreen, key_lparam(0x37, true), KeyTransition::kUp, true},
+      {"F11 down", kVirtualKeyF11, key_lparam(0x57), KeyTransition::kDown, false},
+  };
+  for (const ScreenshotCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(is_screenshot_key(c.virtual_key, c.lparam, c.transition), c.saves);
+  }
+}
+
 }  // namespace

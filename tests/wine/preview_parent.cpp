@@ -1,5 +1,6 @@
-// Test-only Windows program: stands in for the Screen Saver Settings' preview. It opens a small
-// window, starts the screensaver with "/p" and that window's number, checks the screensaver keeps
+// Test-only Windows program: stands in for the Screen Saver Settings' preview. It opens a window
+// with a small child window in it, as the settings' dialog holds its preview, starts the
+// screensaver with "/p" and that child window's number, checks the screensaver keeps
 // running in a child window that fills it, then closes its window and expects the screensaver to
 // end with exit code 0. (Wine shows no picture of one process's child window in another's, so
 // what the preview draws is not checked here.) usage: preview_parent SCREENSAVER.scr
@@ -39,9 +40,11 @@ int wmain(int argc, wchar_t** argv) {
   parent_class.hInstance = GetModuleHandleW(nullptr);
   parent_class.lpszClassName = L"preview_parent";
   RegisterClassW(&parent_class);
-  HWND parent = CreateWindowExW(0, L"preview_parent", L"preview", WS_POPUP | WS_VISIBLE, 10, 10, kPreviewWidth,
-                                kPreviewHeight, nullptr, nullptr, parent_class.hInstance, nullptr);
-  if (parent == nullptr) return fail("cannot open the parent window");
+  HWND dialog = CreateWindowExW(0, L"preview_parent", L"preview", WS_POPUP | WS_VISIBLE, 10, 10, kPreviewWidth + 20,
+                                kPreviewHeight + 20, nullptr, nullptr, parent_class.hInstance, nullptr);
+  HWND parent = CreateWindowExW(0, L"preview_parent", L"", WS_CHILD | WS_VISIBLE, 10, 10, kPreviewWidth,
+                                kPreviewHeight, dialog, nullptr, parent_class.hInstance, nullptr);
+  if (dialog == nullptr || parent == nullptr) return fail("cannot open the parent window");
   wchar_t command[1024];
   std::swprintf(command, 1024, L"\"%ls\" /p %llu", argv[1],
                 static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(parent)));

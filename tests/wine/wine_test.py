@@ -2,19 +2,26 @@
 """The Windows programs and screensavers under Wine, the way a Windows user meets them.
 
 Cross-builds the Windows tree (as `./dev windows` does), makes one Wine prefix in a temporary folder
-and runs everything in an Xvfb of its own: the test-only frame writer's frames held byte for byte
+and runs everything in an Xvfb of its own: first the installer (setup.exe /S, the installed .scr,
+uninstall.exe /S) while the prefix is new; the test-only frame writer's frames held byte for byte
 against bumpshot's; each program's window (title, picture against bumpshot's frames at its opening
 size, full screen and resized, ordinary keys, CPU share, Esc, the close request, 87=N) and its .scr
-running full screen (pointer jitter, a key); then, once, Alt+F4, the screensaver ended by a real move,
-its settings box and its preview in a stand-in preview window.
+running full screen (pointer jitter, a key); then, once, Alt+F4, the screenshot keys against
+bumpshot's pictures, the screensaver ended by a real move, its settings box (with and without an
+owner), its preview in a stand-in preview window and the previews it refuses, the program's X window
+destroyed from outside, 144 DPI, and the screensaver on two monitors (Xephyr in the Xvfb).
 
 usage: wine_test.py SOURCE-DIR BUMPSHOT-BINARY MAKE-ICON-BINARY
 Exit code 0 passed, 1 failed, 77 skipped (no Wine, MinGW-w64 or X server here).
 """
 
+import ctypes
+import hashlib
 import os
+import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -45,6 +52,10 @@ class Wine:
         self.server = server
         self.loader = wine_loader()
         self.prefix = os.path.join(scratch, "prefix")
+        # A home of the test's own: a new prefix links its Pictures folder to the home's, and the
+        # screenshot key writes there.
+        self.home = os.path.join(scratch, "home")
+        os.makedirs(self.home)
         started = time.monotonic()
         result = subprocess.run(["wineboot", "-i"], env=self.environment(), capture_output=True, timeout=120)
         self.boot_seconds = time.monotonic() - started
@@ -57,7 +68,9 @@ class Wine:
     def environment(self, **changes):
         env = {k: v for k, v in os.environ.items()
                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "87", "LD_PRELOAD") and not k.startswith("WINE")}
-        env.update(DISPLAY=self.server.display, WINEPREFIX=self.prefix, WINEDEBUG="-all",
+        # C.UTF-8, which every Debian has: Wine reads the arguments' letters beyond ASCII in it.
+        env.update(DISPLAY=self.server.display, WINEPREFIX=self.prefix, WINEDEBUG="-all", HOME=self.home,
+                   LC_ALL="C.UTF-8", XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
                    WINEDLLOVERRIDES="mscoree,mshtml=")  # no offer to install Mono or Gecko
         env.update(changes)
         return env
@@ -79,6 +92,29 @@ class Wine:
                 continue
         return None
 
+    def run(self, *command, seconds=60):
+        """A Windows program run to its end: exit code and standard output as text."""
+        result = subprocess.run([self.loader, *command], env=self.environment(), stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=seconds)
+        return result.returncode, result.stdout.decode(errors="replace")
+
+    def unix_path(self, windows_path):
+        result = subprocess.run(["winepath", "-u", windows_path], env=self.environment(), capture_output=True,
+                                text=True, timeout=30)
+        return result.stdout.strip()
+
+    def registry_values(self, key):
+        """The values under a registry key as name -> text, or None when there is no such key."""
+        code, out = self.run("reg", "query", key)
+        if code != 0:
+            return None
+        values = {}
+        for line in out.splitlines():
+            fields = line.split(None, 2)
+            if len(fields) == 3 and fields[1].startswith("REG_"):
+                values[fields[0]] = fields[2].strip()
+        return values
+
     def close(self):
         subprocess.run(["wineserver", "-k"], env=self.environment(), capture_output=True, timeout=30)
 
@@ -93,7 +129,7 @@ class WineHarness(x_window_harness.Harness):
         self.wine = wine
 
     def environment(self, **changes):
-        return self.wine.environment(**changes)
+        return self.wine.environment(**{"DISPLAY": self.server.display, **changes})
 
     def titled_windows(self, visible=False):
         listed = self.xdotool("search", *(["--onlyvisible"] if visible else []), "--name", f"^{self.name}$")
@@ -182,9 +218,9 @@ class WineHarness(x_window_harness.Harness):
         check(code == 0, f"Esc: exit code {code}, expected 0")
         check(out == b"", f"Esc: standard output {out!r}")
 
-    def full_screen_then_closed(self):
-        """Alt+Enter: the borderless full screen, the picture at that second size; F11 back; the
-        picture in a wider window; then the close button's request."""
+    def full_screen_then_closed(self, measure_cpu=False):
+        """Alt+Enter: the borderless full screen, the picture at that second size (and, measured,
+        the CPU it costs); F11 back; the picture in a wider window; then the close button's request."""
         child = self.start()
         window = self.wait_for_window(child)
         self.focus(window)
@@ -193,6 +229,10 @@ class WineHarness(x_window_harness.Harness):
               f"Alt+Enter: the window is {self.geometry(window)[2:]}, not the screen's {FULL_SCREEN}")
         time.sleep(0.2)  # a few frames at the new size
         self.check_picture(child, window, FULL_SCREEN)
+        if measure_cpu:
+            cpu, server_cpu = self.cpu_shares([child.pid, self.wine.server_pid()], 3.0)
+            print(f"{self.name}: {cpu:.3f} of one core over 3 s full screen at {FULL_SCREEN[0]}x{FULL_SCREEN[1]} "
+                  f"under Wine, and its wineserver {server_cpu:.3f}")
         self.xdotool("key", "F11")
         check(wait_for(lambda: self.geometry(window)[2:] == (1280, 960), 5),
               f"F11: the window is {self.geometry(window)[2:]} after leaving full screen, not 1280x960")
@@ -224,10 +264,11 @@ class WineHarness(x_window_harness.Harness):
         check(code == 255, f"87=N: exit code {code}, expected 255")
         check(out == b"Numeric co-processor required\r\n", f"87=N: standard output {out!r}")
 
-    def screensaver(self, ending):
-        """The .scr with /s: full screen; pointer jitter and the first sight of the pointer leave it
-        running, then `ending` ("key" or "move", a real move of the pointer) ends it."""
-        saver = os.path.splitext(self.program_path)[0] + ".scr"
+    def screensaver(self, ending, saver=None):
+        """The .scr with /s (the built one, or `saver`): full screen; pointer jitter and the first
+        sight of the pointer leave it running, then `ending` ("key" or "move", a real move of the
+        pointer) ends it."""
+        saver = saver or os.path.splitext(self.program_path)[0] + ".scr"
         self.xdotool("mousemove", "800", "600")  # before the start: where the screensaver first sees it
         child = self.start(arguments=["/s"], program=saver)
         window = self.wait_for_window(child)
@@ -268,6 +309,9 @@ class WineHarness(x_window_harness.Harness):
         saver = os.path.splitext(self.program_path)[0] + ".scr"
         child = self.start(arguments=arguments, program=saver)
         box = self.wait_for_window(child)
+        display_name = self.name.capitalize()  # the .scr's string 1, as the Screen Saver list shows it
+        check(self.xdotool("getwindowname", box) == display_name,
+              f"settings: the box is titled {self.xdotool('getwindowname', box)!r}, not {display_name!r}")
         time.sleep(0.3)
         check(child.poll() is None, f"settings: ended with {child.returncode} before its box was answered")
 
@@ -280,6 +324,110 @@ class WineHarness(x_window_harness.Harness):
         check(code == 0, f"settings: exit code {code} after OK, expected 0")
         check(out == b"", f"settings: standard output {out!r}")
 
+    def preview_refused(self, number):
+        """/p with a window that is no child window (65568 is the desktop's on Windows): one line, exit 1."""
+        saver = os.path.splitext(self.program_path)[0] + ".scr"
+        code, out, err = self.finish(self.start(arguments=["/p", number], program=saver), 10)
+        expected = (f"{self.name}: cannot open a window: /p {number} names no preview: "
+                    "that window is not a child window\n")
+        check(code == 1, f"/p {number}: exit code {code}, expected 1")
+        check(err.decode(errors="replace") == expected and out == b"", f"/p {number}: output {out!r} {err!r}")
+
+    def x_window_destroyed(self):
+        """The program's X window destroyed by another X client: the run ends with 0."""
+        child = self.start()
+        window = self.wait_for_window(child)
+        time.sleep(0.3)
+        xlib = self.server.xlib
+        xlib.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        xlib.XDestroyWindow(self.server.connection, int(window))
+        xlib.XSync(self.server.connection, 0)
+        code, out, _ = self.finish(child, ENDING_SECONDS)
+        check(code == 0, f"X window destroyed: exit code {code}, expected 0")
+        check(out == b"", f"X window destroyed: standard output {out!r}")
+
+    def sharp_at_144_dpi(self):
+        """With the prefix's LogPixels at 144 (a display scaled to 150 %) the window still opens at
+        1280x960 real pixels with the crisp picture, and Esc ends it."""
+        key = r"HKCU\Control Panel\Desktop"
+        self.wine.run("reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", "144", "/f")
+        self.wine.close()  # Wine reads the DPI as its server starts
+        try:
+            child = self.start()
+            window = self.wait_for_window(child)
+            self.check_picture(child, window, (1280, 960))
+            self.xdotool("keydown", "Escape")
+            code, _, _ = self.finish(child, ENDING_SECONDS)
+            self.xdotool("keyup", "Escape")
+            check(code == 0, f"Esc at 144 DPI: exit code {code}, expected 0")
+        finally:
+            self.stop_all()
+            self.wine.run("reg", "delete", key, "/v", "LogPixels", "/f")
+            self.wine.close()
+
+    def screenshot_keys(self):
+        """F12 saves the 4:3 picture at the window's picture size, but at least 1280x960 (a smaller
+        window's too; full screen, through Print Screen, 1600x1200), Shift+F12 the exact frame with
+        the pixels' shape in pHYs: in the Pictures folder, with bumpshot --size WxH's and bumpshot's
+        pixels. The folder is named with letters beyond ASCII, as many users' are."""
+        folders = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders"
+        self.wine.run("reg", "add", folders, "/v", "My Pictures", "/t", "REG_EXPAND_SZ", "/d",
+                      r"%USERPROFILE%\Bilder Jürgen", "/f")
+        try:
+            self.screenshots_saved()
+        finally:
+            self.stop_all()
+            self.wine.run("reg", "add", folders, "/v", "My Pictures", "/t", "REG_EXPAND_SZ", "/d",
+                          r"%USERPROFILE%\Pictures", "/f")
+
+    def screenshots_saved(self):
+        child = self.start()
+        window = self.wait_for_window(child)
+        self.focus(window)
+
+        def saved():
+            lines = self.output(child.err).decode(errors="replace").splitlines()
+            return [line.split(" saved ", 1)[1] for line in lines if line.startswith(f"{self.name}: saved ")]
+
+        def resized(width, height):
+            self.xdotool("windowsize", "--sync", window, str(width), str(height))
+            check(wait_for(lambda: self.geometry(window)[2:] == (width, height), 5), "the window did not resize")
+
+        def full_screen():
+            self.xdotool("key", "alt+Return")
+            check(wait_for(lambda: self.geometry(window)[2:] == FULL_SCREEN, 5), "Alt+Enter: no full screen")
+
+        # (what is done first, the key, the picture's size or None for the exact frame)
+        presses = [(None, "F12", (1280, 960)), (None, "shift+F12", None),
+                   (lambda: resized(800, 600), "F12", (1280, 960)), (full_screen, "Print", FULL_SCREEN)]
+        for before, key, size in presses:
+            if before:
+                before()
+                time.sleep(0.2)  # a few frames at the new size
+            count = len(saved())
+            self.xdotool("key", key)
+            check(wait_for(lambda: len(saved()) == count + 1, 5),
+                  f"{key}: no picture saved within 5 s: {self.output(child.err)[-300:]!r}")
+            check("Bilder Jürgen" in saved()[-1], f"{key}: saved as {saved()[-1]}, not in the Pictures folder")
+            path = self.wine.unix_path(saved()[-1])
+            name = os.path.basename(path)
+            # PROGRAM-FRAME.png, and PROGRAM-FRAME-320x200.png for the exact frame, as on Linux
+            named = re.fullmatch(re.escape(self.name) + r"-(\d+)(-320x200)?\.png", name)
+            check(named and bool(named.group(2)) == (size is None), f"{key}: saved as {name}")
+            frame = named.group(1)
+            drawn = os.path.join(self.scratch, "drawn.png")
+            size_options = ["--size", f"{size[0]}x{size[1]}"] if size else []
+            subprocess.run([self.bumpshot, *size_options, self.name, frame, drawn], check=True, timeout=60)
+            check(decoded(path) == decoded(drawn), f"{key}: {name} has other pixels than bumpshot's frame {frame}")
+            if size is None:
+                shape = pixel_shape(path)
+                check(shape == (6, 5, 0), f"{key}: pHYs gives {shape}, not 6 by 5 pixels of an unknown unit")
+        check(child.poll() is None, f"{self.name} stopped after the screenshot keys")
+        self.xdotool("keydown", "Escape")
+        code, _, _ = self.finish(child, ENDING_SECONDS)
+        self.xdotool("keyup", "Escape")
+        check(code == 0, f"Esc after screenshots: exit code {code}, expected 0")
+
     def preview(self, preview_parent):
         """The .scr with /p in a stand-in of the settings' preview window, which checks it draws
         there until the window goes away and then ends with 0."""
@@ -287,6 +435,140 @@ class WineHarness(x_window_harness.Harness):
         child = self.start(arguments=[saver], program=preview_parent)
         code, out, _ = self.finish(child, 10)
         check(code == 0, f"/p: {out.decode(errors='replace').strip()} (exit {code})")
+
+
+def decoded(path):
+    """A picture file's size and 8-bit RGB pixels, whatever its PNG colour type."""
+    result = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True, timeout=60)
+    size = subprocess.run(["identify", "-format", "%wx%h", path], capture_output=True, text=True, check=True,
+                          timeout=60).stdout
+    return size, result.stdout
+
+
+def pixel_shape(path):
+    """A PNG's pHYs: pixels a unit across and down, and the unit (0, 0, 0 without one)."""
+    with open(path, "rb") as png:
+        data = png.read()
+    position = 8
+    while position + 8 <= len(data):
+        length, kind = struct.unpack(">I4s", data[position:position + 8])
+        if kind == b"pHYs":
+            return struct.unpack(">IIB", data[position + 8:position + 17])
+        position += 12 + length
+    return 0, 0, 0
+
+
+class NestedXServer:
+    """Xephyr in the test's Xvfb with two monitors side by side, 1280x1024 and 1024x768: RandR off
+    and Xinerama on, which Wine reads as two monitors."""
+
+    SCREENS = [(0, 0, 1280, 1024), (1280, 0, 1024, 768)]
+
+    def __init__(self, outer):
+        read_end, write_end = os.pipe()
+        screens = [argument for box in self.SCREENS for argument in ("-screen", f"{box[2]}x{box[3]}")]
+        self.process = subprocess.Popen(
+            ["Xephyr", "-displayfd", str(write_end), "-extension", "RANDR", "+xinerama", *screens,
+             "-nolisten", "tcp"], pass_fds=[write_end], env={**os.environ, "DISPLAY": outer.display},
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        os.close(write_end)
+        with os.fdopen(read_end) as numbers:
+            number = numbers.readline().strip()  # Xephyr writes it once it takes clients
+        if not number:
+            self.close()
+            raise Failure("Xephyr did not start")
+        self.display = ":" + number
+
+    def close(self):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGTERM)
+            self.process.wait(10)
+
+
+def every_monitor(wine, program_path, bumpshot, server, scratch):
+    """/s with two monitors of two sizes: one picture on each, equal to bumpshot's frames, and a
+    key ends it with 0. The wineserver moves to the nested server for it, and back after."""
+    nested = NestedXServer(server)
+    wine.close()  # a wineserver keeps the display it started with
+    harness = WineHarness(program_path, bumpshot, nested, scratch, wine)
+    try:
+        saver = os.path.splitext(program_path)[0] + ".scr"
+        child = harness.start(arguments=["/s"], program=saver)
+        window = harness.wait_for_window(child)
+        width = max(x + w for x, _, w, _ in NestedXServer.SCREENS)
+        height = max(y + h for _, y, _, h in NestedXServer.SCREENS)
+        check(wait_for(lambda: harness.geometry(window) == (0, 0, width, height), 5),
+              f"/s: the window is {harness.geometry(window)}, not both monitors' 0,0 {width}x{height}")
+        time.sleep(0.3)
+        shot = harness.screenshot()
+        last = int((time.monotonic() - child.started) * x_window_harness.REFRESH_HZ) + 5
+        for number, monitor in enumerate(NestedXServer.SCREENS, 1):
+            screen, bars = harness.picture(shot, monitor)
+            check(bars.count(0) == len(bars), f"monitor {number}: the letterbox bars are not black")
+            try:
+                harness.matching_frame(screen, last)
+            except Failure as error:
+                raise Failure(f"monitor {number}: {error}")
+        harness.xdotool("windowfocus", "--sync", window)
+        harness.xdotool("key", "a")
+        code, out, _ = harness.finish(child, ENDING_SECONDS)
+        check(code == 0, f"/s on two monitors ended by a key: exit code {code}, expected 0")
+    finally:
+        harness.stop_all()
+        wine.close()
+        nested.close()
+
+
+UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\bumpfx"
+
+
+def installed_and_removed(wine, installer, harness):
+    """setup.exe /S in the test's new prefix puts the programs, the screensavers, the shortcuts and
+    the Uninstall entry in place; the installed .scr /s runs; uninstall.exe /S removes them all."""
+    version = re.fullmatch(r"bumpfx-(.+)-windows-x86_64-setup\.exe", os.path.basename(installer)).group(1)
+    with open(installer, "rb") as setup:
+        digest = hashlib.sha256(setup.read()).hexdigest().upper()
+    manifest = os.path.join(os.path.dirname(installer), "winget", "bumpfx.bumpfx.installer.yaml")
+    with open(manifest) as text:
+        check(f"InstallerSha256: {digest}" in text.read(), f"{manifest} names another installer than {installer}")
+    code, _ = wine.run(installer, "/S")
+    check(code == 0, f"setup.exe /S: exit code {code}")
+    folder, system = r"C:\Program Files\bumpfx", r"C:\windows\system32"
+    menu = r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs\bumpfx"
+    installed = ([rf"{folder}\{p}.exe" for p in PROGRAMS] + [rf"{system}\{p}.scr" for p in PROGRAMS] +
+                 [rf"{menu}\{p}.lnk" for p in PROGRAMS] +
+                 [rf"{folder}\{name}" for name in ("README.txt", "LICENSE.txt", "uninstall.exe")])
+    files = {path: wine.unix_path(path) for path in installed}
+    missing = [path for path, unix in files.items() if not os.path.isfile(unix)]
+    check(not missing, f"setup.exe /S did not install {missing}")
+    for program in PROGRAMS:  # a shortcut holds its target's path, in UTF-16 or the ANSI code page
+        with open(files[rf"{menu}\{program}.lnk"], "rb") as link:
+            target = rf"{folder}\{program}.exe"
+            data = link.read()
+        check(target.encode("utf-16-le") in data or target.encode() in data,
+              f"the shortcut {program}.lnk does not start {target}")
+        check(b"system32" not in data.lower() and "system32".encode("utf-16-le") not in data.lower(),
+              f"the shortcut {program}.lnk starts in the system folder, not the program's")
+    entry = wine.registry_values(UNINSTALL_KEY)
+    check(entry is not None, f"setup.exe /S made no {UNINSTALL_KEY}")
+    expected = {"DisplayName": "bumpfx", "DisplayVersion": version, "Publisher": "bumpfx developers",
+                "DisplayIcon": rf"{folder}\{PROGRAMS[0]}.exe,0", "InstallLocation": folder,
+                "UninstallString": rf'"{folder}\uninstall.exe"',
+                "QuietUninstallString": rf'"{folder}\uninstall.exe" /S'}
+    wrong = {name: entry.get(name) for name, value in expected.items() if entry.get(name) != value}
+    check(not wrong, f"the Uninstall entry has {wrong}, expected {expected}")
+    payload = sum(os.path.getsize(unix) for path, unix in files.items()
+                  if not path.endswith((".lnk", "uninstall.exe")))
+    size_kb = int(entry.get("EstimatedSize", "0"), 16)
+    check(abs(size_kb * 1024 - payload) < payload // 20, f"EstimatedSize {size_kb} KB, installed {payload} bytes")
+    harness.screensaver("key", saver=rf"{system}\{PROGRAMS[0]}.scr")
+    wine.run(rf"{folder}\uninstall.exe", "/S")  # it runs on from a copy of itself, so wait for the files
+    left = lambda: [path for path, unix in files.items() if os.path.exists(unix)]
+    check(wait_for(lambda: not left(), 20, step=0.2), f"uninstall.exe /S left {left()}")
+    for path in (folder, menu):
+        check(not os.path.exists(wine.unix_path(path)), f"uninstall.exe /S left the folder {path}")
+    check(wait_for(lambda: wine.registry_values(UNINSTALL_KEY) is None, 10, step=0.5),
+          f"uninstall.exe /S left {UNINSTALL_KEY}")
 
 
 def exact_frames(wine, frame_writer, bumpshot, scratch):
@@ -321,8 +603,16 @@ def build_windows_tree(source, bumpshot, make_icon):
     return os.path.join(source, "build-windows", "bin")
 
 
-def only_system_dlls(bin_folder):
-    allowed = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll", "winmm.dll"}
+def tree_version(bin_folder):
+    """The project's version as the Windows tree was configured with it."""
+    with open(os.path.join(bin_folder, "..", "CMakeCache.txt")) as cache:
+        return re.search(r"^CMAKE_PROJECT_VERSION:STATIC=(.+)$", cache.read(), re.M).group(1)
+
+
+def executables_as_shipped(bin_folder, version):
+    """Only DLLs every Windows has; each .scr the same file as its .exe; a manifest declaring
+    per-monitor DPI awareness; the settings box's text."""
+    allowed = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll", "winmm.dll", "shell32.dll", "ole32.dll"}
     for program in PROGRAMS:
         dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", os.path.join(bin_folder, program + ".exe")],
                               capture_output=True, text=True, check=True).stdout
@@ -330,7 +620,14 @@ def only_system_dlls(bin_folder):
         check(dlls and dlls <= allowed, f"{program}.exe imports {sorted(dlls - allowed)}, not only system DLLs")
         with open(os.path.join(bin_folder, program + ".exe"), "rb") as exe, \
                 open(os.path.join(bin_folder, program + ".scr"), "rb") as scr:
-            check(exe.read() == scr.read(), f"{program}.scr is not the same file as {program}.exe")
+            exe_bytes = exe.read()
+            check(exe_bytes == scr.read(), f"{program}.scr is not the same file as {program}.exe")
+        check(re.search(rb"<dpiAwareness[^>]*>PerMonitorV2[,<]", exe_bytes),
+              f"{program}.exe has no manifest declaring PerMonitorV2")
+        # The string table: the settings box says what the saver is, its version and where it is from.
+        about = f"{program.capitalize()} {version}\n\n"
+        check(about.encode("utf-16-le") in exe_bytes and f"Part of bumpfx {version}".encode("utf-16-le") in exe_bytes,
+              f"{program}.exe's settings text does not name {program.capitalize()} {version} and bumpfx")
 
 
 def main():
@@ -344,7 +641,8 @@ def main():
         print(f"SKIP: {', '.join(missing) or 'wine'} not installed (./dev test installs wine, wine64, "
               "g++-mingw-w64-x86-64-posix and xvfb), so the Windows programs cannot be built or run")
         return SKIP
-    for tool in ("xdotool", "import", "convert", "x86_64-w64-mingw32-objdump"):
+    for tool in ("xdotool", "import", "convert", "identify", "x86_64-w64-mingw32-objdump", "makensis", "Xephyr",
+                 "winepath"):
         if shutil.which(tool) is None:
             print(f"FAIL: {tool} is not installed (./dev installs it)", file=sys.stderr)
             return 1
@@ -354,7 +652,9 @@ def main():
     started = time.monotonic()
     try:
         bin_folder = build_windows_tree(source, bumpshot, make_icon)
-        only_system_dlls(bin_folder)
+        executables_as_shipped(bin_folder, tree_version(bin_folder))
+        installer = os.path.join(bin_folder, "..", f"bumpfx-{tree_version(bin_folder)}-windows-x86_64-setup.exe")
+        check(os.path.isfile(installer), f"the Windows tree made no {os.path.basename(installer)}")
     except Failure as error:
         print(f"FAIL: {error}")
         return 1
@@ -371,22 +671,36 @@ def main():
     try:
         wine = Wine(server, scratch)
         print(f"Wine prefix made in {wine.boot_seconds:.1f} s")
-        cases = [("frames 0, 1, 3, 7099 and 10^6 equal bumpshot's",
+        harnesses = [WineHarness(os.path.join(bin_folder, program + ".exe"), bumpshot, server, scratch, wine)
+                     for program in PROGRAMS]
+        # First, while the prefix is new.
+        cases = [("installer: setup.exe /S, the installed .scr /s, uninstall.exe /S",
+                  lambda: installed_and_removed(wine, os.path.realpath(installer), harnesses[0])),
+                 ("frames 0, 1, 3, 7099 and 10^6 equal bumpshot's",
                   lambda: exact_frames(wine, os.path.join(bin_folder, "frame_writer.exe"), bumpshot, scratch))]
-        for program in PROGRAMS:
-            harness = WineHarness(os.path.join(bin_folder, program + ".exe"), bumpshot, server, scratch, wine)
-            harnesses.append(harness)
+        for program, harness in zip(PROGRAMS, harnesses):
             cases += [(f"{program}: 87=N: message, exit 255", harness.coprocessor_absent),
                       (f"{program}: picture, ordinary keys, CPU, Esc", harness.picture_keys_cpu_and_esc),
-                      (f"{program}: full screen and resized pictures, close request", harness.full_screen_then_closed),
+                      (f"{program}: full screen and resized pictures, close request",
+                       lambda h=harness: h.full_screen_then_closed(measure_cpu=h is harnesses[0])),
                       (f"{program}: screensaver /s, ended by a key", lambda h=harness: h.screensaver("key"))]
         # What the host does alike for every program, once each.
         cases += [("bumpdiag: Alt+F4", harnesses[1].alt_f4),
+                  ("bumpxy: F12, Shift+F12 and Print Screen save bumpshot's pictures", harnesses[0].screenshot_keys),
                   ("bumpsoft: screensaver /s, ended by a move", lambda: harnesses[2].screensaver("move")),
                   ("bumpxy: screensaver /c, nothing to set", lambda: harnesses[0].settings(["/c"])),
+                  ("bumpxy: screensaver /c:1234, an owner that is no window: the box alone",
+                   lambda: harnesses[0].settings(["/c:1234"])),
                   ("bumpdiag: screensaver without a switch, nothing to set", lambda: harnesses[1].settings([])),
                   ("bumpsoft: screensaver /p in a preview window",
-                   lambda: harnesses[2].preview(os.path.join(bin_folder, "preview_parent.exe")))]
+                   lambda: harnesses[2].preview(os.path.join(bin_folder, "preview_parent.exe"))),
+                  ("bumpsoft: /p 65568, the desktop's window: refused", lambda: harnesses[2].preview_refused("65568")),
+                  ("bumpsoft: /p 1234, no window: refused", lambda: harnesses[2].preview_refused("1234")),
+                  ("bumpdiag: its X window destroyed from outside: exit 0", harnesses[1].x_window_destroyed),
+                  # These two restart the wineserver, so they come last.
+                  ("bumpxy: at 144 DPI, the same window and picture", harnesses[0].sharp_at_144_dpi),
+                  ("bumpsoft: screensaver /s on two monitors, a picture on each",
+                   lambda: every_monitor(wine, harnesses[2].program_path, bumpshot, server, scratch))]
         for title, case in cases:
             case_started = time.monotonic()
             try:
