@@ -1,6 +1,6 @@
 // Build-time tool that turns a frame written by bumpshot into the application icons of one
-// program: a crop around a lit letter, its levels stretched so its brightest pixel is full white
-// or blue, shrunk to each square PNG size, and drawn once more as a scalable SVG of the crop's
+// program: a crop around a lit letter on a tone curve from deep blue through the ramp's hue to
+// white, shrunk to each square PNG size, and drawn once more as a scalable SVG of the crop's
 // picture pixels (each 1.2 times as tall as wide, as the effect shows them). The packaging and
 // Windows builds run it once per program after bumpshot; nothing installs it.
 // usage: make_icon FRAME.png WxH+X+Y ICON.svg SIZE ICON.png [SIZE ICON.png ...]
@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -47,30 +48,64 @@ bool read_rgb(const char* path, RgbImage& image) {
   return true;
 }
 
-// The crop with its levels stretched for contrast: each pixel keeps its hue while its brightest
-// channel is mapped from [kBlackShare, kWhiteShare] of the crop's brightness range to [0, 255],
-// so the lit edges of the letter stand out white on dark.
-constexpr double kBlackShare = 0.45, kWhiteShare = 0.995;
+// Each pixel's brightness (its brightest channel) with the slow fall-off of the light spot taken
+// out and the relief's edges boosted, so a letter's outline stays strong across the whole crop.
+constexpr int kBlurRadius = 6;
+constexpr double kEdgeBoost = 1.5;
 
-RgbImage stretched_crop(const RgbImage& frame, const Crop& crop) {
-  RgbImage out{crop.width, crop.height, {}};
-  std::vector<int> brightness;
+std::vector<double> relief_brightness(const RgbImage& frame, const Crop& crop) {
+  const int w = crop.width, h = crop.height;
+  std::vector<double> value(static_cast<std::size_t>(w) * h), blurred(value.size());
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const unsigned char* rgb = frame.at(crop.left + x, crop.top + y);
+      value[static_cast<std::size_t>(y) * w + x] = *std::max_element(rgb, rgb + kChannels);
+    }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      double sum = 0;
+      int count = 0;
+      for (int sy = std::max(0, y - kBlurRadius); sy <= std::min(h - 1, y + kBlurRadius); ++sy)
+        for (int sx = std::max(0, x - kBlurRadius); sx <= std::min(w - 1, x + kBlurRadius); ++sx, ++count)
+          sum += value[static_cast<std::size_t>(sy) * w + sx];
+      blurred[static_cast<std::size_t>(y) * w + x] = sum / count;
+    }
+  for (std::size_t i = 0; i < value.size(); ++i) value[i] += kEdgeBoost * (value[i] - blurred[i]) + 0.5 * blurred[i];
+  return value;
+}
+
+// The crop in the ramp's hue on a tone curve: the levels from the kBlackShare to the kWhiteShare
+// point of the crop's brightness spread over deep blue (the ground), the ramp's own colour, and
+// white (the lit relief), so the icon reads at a glance whatever the frame's light.
+constexpr double kBlackShare = 0.35, kWhiteShare = 0.97, kGroundShare = 0.16, kHueTop = 0.55;
+
+RgbImage toned_crop(const RgbImage& frame, const Crop& crop) {
+  RgbImage out{crop.width, crop.height, std::vector<unsigned char>(static_cast<std::size_t>(crop.width) * crop.height * kChannels)};
+  const std::vector<double> brightness = relief_brightness(frame, crop);
+  std::vector<double> sorted = brightness;
+  std::sort(sorted.begin(), sorted.end());
+  const double black = sorted[static_cast<std::size_t>(kBlackShare * (sorted.size() - 1))];
+  const double white = std::max(black + 1, sorted[static_cast<std::size_t>(kWhiteShare * (sorted.size() - 1))]);
+  // The ramp's hue from the crop's brightest pixel, so each palette keeps its colour.
+  double hue[kChannels] = {};
+  int brightest = 0;
   for (int y = 0; y < crop.height; ++y)
     for (int x = 0; x < crop.width; ++x) {
       const unsigned char* rgb = frame.at(crop.left + x, crop.top + y);
-      out.pixels.insert(out.pixels.end(), rgb, rgb + kChannels);
-      brightness.push_back(*std::max_element(rgb, rgb + kChannels));
+      const int top = *std::max_element(rgb, rgb + kChannels);
+      if (top > brightest) {
+        brightest = top;
+        for (int c = 0; c < kChannels; ++c) hue[c] = rgb[c] / double(top);
+      }
     }
-  std::vector<int> sorted = brightness;
-  std::sort(sorted.begin(), sorted.end());
-  const double black = sorted[static_cast<std::size_t>(kBlackShare * (sorted.size() - 1))];
-  const double white = std::max(black + 1, double(sorted[static_cast<std::size_t>(kWhiteShare * (sorted.size() - 1))]));
+  if (brightest == 0) hue[0] = hue[1] = hue[2] = 1.0;
   for (std::size_t i = 0; i < brightness.size(); ++i) {
     const double level = std::clamp((brightness[i] - black) / (white - black), 0.0, 1.0);
-    const double gain = brightness[i] > 0 ? level * 255.0 / brightness[i] : 0.0;
     for (int c = 0; c < kChannels; ++c) {
-      unsigned char& channel = out.pixels[i * kChannels + c];
-      channel = static_cast<unsigned char>(std::min(255.0, channel * gain + 0.5));
+      const double ground = hue[c] * kGroundShare;
+      const double colour = level < kHueTop ? ground + (hue[c] - ground) * (level / kHueTop)
+                                            : hue[c] + (1.0 - hue[c]) * ((level - kHueTop) / (1.0 - kHueTop));
+      out.pixels[i * kChannels + c] = static_cast<unsigned char>(std::lround(255.0 * colour));
     }
   }
   return out;
@@ -174,7 +209,7 @@ int main(int argc, char** argv) {
                  frame.height);
     return 1;
   }
-  const RgbImage cropped = stretched_crop(frame, crop);
+  const RgbImage cropped = toned_crop(frame, crop);
   if (!write_svg(argv[3], cropped)) return 1;
   for (int i = 4; i < argc; i += 2) {
     int size = 0;
