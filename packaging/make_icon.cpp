@@ -111,6 +111,29 @@ RgbImage toned_crop(const RgbImage& frame, const Crop& crop) {
   return out;
 }
 
+// A letter's dark outline is a line or two of picture pixels, which averaging into a small icon
+// washes out; widened to about a third of an icon pixel first, it stays a visible line. Only the
+// deep shadows widen, so the lit ground's finer texture does not darken the whole.
+constexpr int kOutlineLevel = 40;
+
+RgbImage outlines_widened(const RgbImage& crop, int size) {
+  const int radius = crop.width / size / 3;
+  if (radius == 0) return crop;
+  RgbImage out = crop;
+  for (int y = 0; y < crop.height; ++y)
+    for (int x = 0; x < crop.width; ++x) {
+      const unsigned char* darkest = crop.at(x, y);
+      for (int sy = std::max(0, y - radius); sy <= std::min(crop.height - 1, y + radius); ++sy)
+        for (int sx = std::max(0, x - radius); sx <= std::min(crop.width - 1, x + radius); ++sx) {
+          const unsigned char* rgb = crop.at(sx, sy);
+          if (*std::max_element(rgb, rgb + kChannels) < *std::max_element(darkest, darkest + kChannels)) darkest = rgb;
+        }
+      if (*std::max_element(darkest, darkest + kChannels) < kOutlineLevel)
+        std::copy(darkest, darkest + kChannels, &out.pixels[(static_cast<std::size_t>(y) * crop.width + x) * kChannels]);
+    }
+  return out;
+}
+
 // Averages the crop's pixels whose centres fall inside each icon pixel, so every picture pixel
 // counts exactly once.
 RgbImage shrink(const RgbImage& crop, int size) {
@@ -130,6 +153,29 @@ RgbImage shrink(const RgbImage& crop, int size) {
     }
   }
   return icon;
+}
+
+// Averaging into few pixels softens the letter's thin outlines, so the small sizes get them back:
+// each channel pushed away from its 3x3 neighbourhood's mean, the more the smaller the icon.
+constexpr int kSharpenedBelow = 64;
+
+RgbImage sharpened(const RgbImage& icon) {
+  if (icon.width >= kSharpenedBelow) return icon;
+  const double strength = 0.9 * (kSharpenedBelow - icon.width) / double(kSharpenedBelow);
+  RgbImage out = icon;
+  for (int y = 0; y < icon.height; ++y)
+    for (int x = 0; x < icon.width; ++x)
+      for (int c = 0; c < kChannels; ++c) {
+        double sum = 0;
+        int count = 0;
+        for (int sy = std::max(0, y - 1); sy <= std::min(icon.height - 1, y + 1); ++sy)
+          for (int sx = std::max(0, x - 1); sx <= std::min(icon.width - 1, x + 1); ++sx, ++count)
+            sum += icon.at(sx, sy)[c];
+        const double own = icon.at(x, y)[c];
+        out.pixels[(static_cast<std::size_t>(y) * icon.width + x) * kChannels + c] =
+            static_cast<unsigned char>(std::clamp(std::lround(own + strength * (own - sum / count)), 0L, 255L));
+      }
+  return out;
 }
 
 bool write_png(const char* path, const RgbImage& image) {
@@ -217,7 +263,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "make_icon: icon size '%s' is not a number from 1 to %d\n", argv[i], kLargestIcon);
       return 2;
     }
-    if (!write_png(argv[i + 1], shrink(cropped, size))) return 1;
+    if (!write_png(argv[i + 1], sharpened(shrink(outlines_widened(cropped, size), size)))) return 1;
   }
   return 0;
 }

@@ -20,13 +20,13 @@ endmacro()
 # Still frames are telling ones, the light over the logo (bumpsoft starts dark). An icon is a
 # lit letter: a crop (WIDTHxHEIGHT+LEFT+TOP in picture pixels, 1.2 times as wide as tall, so
 # square on screen) of a frame with the light over it, held tight on one letter so it fills the
-# small sizes: the T and the U in frame 3, where the light stands over the left of the logo, and
-# bumpsoft's L with the light centred.
+# small sizes: bumpxy's T in frame 3, the light above it so its outline falls dark; bumpdiag's U
+# in frame 128, the light on it; bumpsoft's L with the light centred.
 set(BUMPFX_PROGRAMS)
 #              name      still  icon  icon crop
 bumpfx_program(bumpxy    0      3     100x84+0+56     "Embossed stone lighting effect"
                "A noise surface with a low embossed logo lit by a sweeping light")
-bumpfx_program(bumpdiag  0      3     100x84+47+54    "Diagonal relief lighting effect"
+bumpfx_program(bumpdiag  0      128   100x84+47+54    "Diagonal relief lighting effect"
                "A noise surface with a high embossed logo lit through one diagonal slope")
 bumpfx_program(bumpsoft  101    101   100x84+111+54   "Soft cushion lighting effect"
                "The logo as a soft cushion under a light spot that leaps across the screen")
