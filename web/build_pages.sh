@@ -8,12 +8,11 @@
 # BUMPFX_PAGES_URL, where the pages will be served (ending in /), makes the shared-link picture's
 # address absolute, as link previews want it; BUMPFX_SOURCE_URL points the index's source link
 # elsewhere than the archive of the committed source made here.
-# usage: web/build_pages.sh BUMPSHOT MAKE-ICON ICONS-DIR OUT-DIR
+# usage: web/build_pages.sh BUMPSHOT ICONS-DIR OUT-DIR
 set -euo pipefail
 bumpshot=$(realpath "$1")
-make_icon=$(realpath "$2")
-icons=$(realpath "$3")
-out=$(realpath -m "$4")
+icons=$(realpath "$2")
+out=$(realpath -m "$3")
 cd "$(dirname "$0")/.."
 
 cmake --preset wasm >/dev/null
@@ -27,8 +26,8 @@ while read -r program still_frame; do
 done < build-wasm/still_frames.txt
 programs=$(cut -d' ' -f1 build-wasm/still_frames.txt)
 
-# Each page installs as an app of its own, the index as bumpfx, with the program's icons: the
-# package's sizes, and 192 pixels from the same frame, the least a browser offers to install.
+# Each page installs as an app of its own, the index as bumpfx, with the program's icons in the
+# package's sizes (a browser offers to install only with one of 144 pixels or more: 256 is).
 mkdir -p "$out/icons"
 icon_entries() {
   local program=$1 size entries=""
@@ -63,7 +62,6 @@ for program in $programs; do
   for icon in "$icons"/hicolor/*/apps/"$program".png; do
     cp "$icon" "$out/icons/$program-$(basename "$(dirname "$(dirname "$icon")")").png"
   done
-  "$make_icon" "$icons/$program-frame.png" 192 "$out/icons/$program-192x192.png"
   write_manifest "$program.webmanifest" "$program" "$program.html" "$program" \
     "The $program relief-lighting effect, 320x200 in 256 colours."
 done

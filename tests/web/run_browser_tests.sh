@@ -2,14 +2,13 @@
 # The browser tests as a test of the default build tree: builds the pages (web/build_pages.sh)
 # into build/web, installs the pinned browser driver (package-lock.json, on the distribution's own
 # Node.js) and runs browser_test.mjs in Debian's headless Chromium. Skips (77) where emscripten, node, npm or Chromium is missing.
-# usage: run_browser_tests.sh SOURCE-DIR BUMPSHOT MAKE-ICON ICONS-DIR NATIVE-LIGHT-CHECK PROGRAM...
+# usage: run_browser_tests.sh SOURCE-DIR BUMPSHOT ICONS-DIR NATIVE-LIGHT-CHECK PROGRAM...
 set -uo pipefail
 source_dir=$(realpath "$1")
 bumpshot=$2
-make_icon=$3
-icons=$4
-light_check=$5
-shift 5
+icons=$3
+light_check=$4
+shift 4
 for tool in emcc node npm chromium; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed (./dev test installs it)"
@@ -17,7 +16,7 @@ for tool in emcc node npm chromium; do
   fi
 done
 set -e
-"$source_dir/web/build_pages.sh" "$bumpshot" "$make_icon" "$icons" "$source_dir/build/web"
+"$source_dir/web/build_pages.sh" "$bumpshot" "$icons" "$source_dir/build/web"
 cd "$source_dir/tests/web"
 # npm's warnings stay on the screen; tests/web/.npmrc makes a driver that does not declare this
 # Node.js stop the install.
