@@ -22,13 +22,8 @@ unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 
 # Lintian finds neither errors nor warnings in a package fit to publish.
-lintian_output=$(lintian --fail-on error,warning "$package" 2>&1)
-lintian_status=$?
-lintian_output=$(grep -v '^running with root privileges' <<<"$lintian_output")
-[ -n "$lintian_output" ] && echo "$lintian_output"
-lintian_errors=$(grep -c '^E:' <<<"$lintian_output")
-lintian_warnings=$(grep -c '^W:' <<<"$lintian_output")
-[ "$lintian_status" -eq 0 ] || fail "lintian reports $lintian_errors error(s) and $lintian_warnings warning(s)"
+source "$(dirname "$0")/lintian_check.sh"
+run_lintian "$package" || fail "lintian reports $lintian_errors error(s) and $lintian_warnings warning(s)"
 
 dpkg-deb -x "$package" "$unpacked" || fail "dpkg-deb -x cannot unpack $package"
 root=$unpacked/usr

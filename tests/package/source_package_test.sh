@@ -38,13 +38,8 @@ fi
 changes=$(echo "$scratch"/bumpfx_*.changes)
 package=$(echo "$scratch"/bumpfx_*_"$(dpkg --print-architecture)".deb)
 
-lintian_output=$(lintian --fail-on error,warning "$changes" 2>&1)
-lintian_status=$?
-lintian_output=$(grep -v '^running with root privileges' <<<"$lintian_output")
-[ -n "$lintian_output" ] && echo "$lintian_output"
-lintian_errors=$(grep -c '^E:' <<<"$lintian_output")
-lintian_warnings=$(grep -c '^W:' <<<"$lintian_output")
-[ "$lintian_status" -eq 0 ] || fail "lintian reports $lintian_errors error(s) and $lintian_warnings warning(s)"
+source "$source_dir/tests/package/lintian_check.sh"
+run_lintian "$changes" || fail "lintian reports $lintian_errors error(s) and $lintian_warnings warning(s)"
 
 # What a package installs: each path with its type and mode, a link's target, a file's checksum.
 # Programs are left to the frames below: the two routes strip them with different options.
