@@ -8,6 +8,12 @@
 
 #include "screen_map.h"
 
+// Called by run_effect before anything else, with the arguments main was given (the program's
+// name first, as C hands them). The host keeps the switches it takes for later; one that answers
+// a switch by itself (--help, --version) writes its text and ends the process here, before a map
+// is built or the display changes. Every other argument is left alone.
+void read_command_line(int count, char** arguments);
+
 // Called by start_effect once the maps are built. Shows a 320x200 screen of zeros, titled with
 // the program's name where the host has titles, and resets the palette to the host's default
 // (all black), so the ramp is loaded after it. A host that cannot show anything says why on

@@ -67,7 +67,8 @@ void finish_effect() {
   exit_process(0);
 }
 
-void run_effect(const EffectProgram& program) {
+void run_effect(const EffectProgram& program, int argument_count, char** arguments) {
+  read_command_line(argument_count, arguments);
   start_effect(program);
   while (step_effect(program)) {
   }

@@ -1,8 +1,9 @@
-// The life every program shares. A program's main hands its steps to run_effect, which checks for
-// the floating-point unit, lets the program build its maps, switches the display, runs the frame
-// loop until Esc (or the desktop asks the program to quit) and exits. A host whose frontend calls
-// it once a frame calls start_effect, then step_effect each frame, and finish_effect when a step
-// says the effect is over. bumpshot and the tests run the same steps on the memory host.
+// The life every program shares. A program's main hands its steps and its arguments to
+// run_effect, which gives the host the command line, checks for the floating-point unit, lets
+// the program build its maps, switches the display, runs the frame loop until Esc (or the
+// desktop asks the program to quit) and exits. A host whose frontend calls it once a frame calls
+// start_effect, then step_effect each frame, and finish_effect when a step says the effect is
+// over. bumpshot and the tests run the same steps on the memory host.
 #pragma once
 
 #include <cstddef>
@@ -57,5 +58,6 @@ bool step_effect(const EffectProgram& program);
 // The end of an effect whose step said it is over: text mode, exit 0.
 [[noreturn]] void finish_effect();
 
-// start_effect, then step_effect until it says the effect is over, then finish_effect.
-[[noreturn]] void run_effect(const EffectProgram& program);
+// The whole run of a program's main, given main's arguments: the host reads the command line,
+// then start_effect, step_effect until it says the effect is over, and finish_effect.
+[[noreturn]] void run_effect(const EffectProgram& program, int argument_count, char** arguments);

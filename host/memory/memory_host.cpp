@@ -1,6 +1,7 @@
 #include "host/memory/memory_host.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/display_port.h"
@@ -22,6 +23,7 @@ long reads = 0;
 long presents = 0;
 std::vector<KeyEvent> script;
 std::size_t next_event = 0;
+std::vector<std::string> command_line;
 
 }  // namespace
 
@@ -35,6 +37,7 @@ void reset() {
   presents = 0;
   script.clear();
   next_event = 0;
+  command_line.clear();
 }
 
 void script_key(long port_read, std::uint8_t scan_code) {
@@ -51,6 +54,7 @@ long port_reads() { return reads; }
 long frames_presented() { return presents; }
 std::uint8_t keyboard_port() { return port; }
 const Palette& palette() { return dac.components; }
+const std::vector<std::string>& arguments() { return command_line; }
 
 }  // namespace memory_host
 
@@ -68,6 +72,11 @@ void palette_begin(std::uint8_t index) { dac_begin(dac, index); }
 void palette_write(std::uint8_t value) { dac_write(dac, value); }
 
 FrameBuffer& frame_buffer() { return screen_bytes; }
+
+// The effect takes no switches of its own; the arguments are only kept for the tests to read.
+void read_command_line(int count, char** arguments) {
+  command_line.assign(arguments, arguments + count);
+}
 
 void present_frame() { ++presents; }
 

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/screen_map.h"
 #include "picture/palette_dac.h"
@@ -37,5 +39,8 @@ std::uint8_t keyboard_port();      // the latest key event
 // 256 entries of red, green, blue in 6-bit units, as written through the palette port.
 using Palette = decltype(PaletteDac::components);
 const Palette& palette();
+
+// The arguments run_effect handed the port, the program's name first; none after a reset.
+const std::vector<std::string>& arguments();
 
 }  // namespace memory_host

@@ -94,6 +94,9 @@ void palette_write(std::uint8_t value) {
 
 FrameBuffer& frame_buffer() { return screen; }
 
+// A page has no command line: the module is started with its name alone.
+void read_command_line(int, char**) {}
+
 // Shows the finished frame, gives the browser its turn until the next frame is due, then applies
 // the key events that arrived meanwhile, in order, so the port holds the latest.
 void present_frame() {
