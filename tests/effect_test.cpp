@@ -23,7 +23,7 @@ struct LoopResult {
 
 LoopResult run_with_keys(const std::vector<std::pair<long, std::uint8_t>>& keys) {
   memory_host::reset();
-  reset_map_pool();
+  memory_host::use_map_pool();
   for (const auto& [port_read, code] : keys) memory_host::script_key(port_read, code);
   LoopResult result{-1, 0, 0, memory_host::Mode::kGraphics};
   try {
@@ -93,7 +93,7 @@ TEST(FrameLoop, StepEffectIsOneFrameOfRunEffect) {
 
 TEST(FrameLoop, MapFailureReportsRuntimeError203BeforeTheDisplayChanges) {
   memory_host::reset();
-  reset_map_pool(4);  // bumpxy needs four maps
+  memory_host::use_map_pool(4);  // bumpxy needs four maps
   testing::internal::CaptureStdout();
   int code = -1;
   char name[] = "bumpxy", unknown[] = "-install";

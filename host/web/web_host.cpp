@@ -8,6 +8,7 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -93,6 +94,9 @@ void palette_write(std::uint8_t value) {
 }
 
 FrameBuffer& frame_buffer() { return screen; }
+
+// Maps from the heap, never freed: the program holds them until it ends.
+void* allocate_map(std::size_t bytes) { return std::malloc(bytes); }
 
 // A page has no command line: the module is started with its name alone.
 void read_command_line(int, char**) {}
