@@ -18,9 +18,9 @@
 #include "host/sdl/window_events.h"
 #include "host/sdl/window_open.h"
 #include "host/sdl/x11/foreign_window.h"
-#include "host/system/quit_signals.h"
 #include "picture/frame_pace.h"
 #include "picture/palette_dac.h"
+#include "system/quit_signals.h"
 
 namespace {
 
