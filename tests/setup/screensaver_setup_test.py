@@ -10,6 +10,7 @@ usage: screensaver_setup_test.py BUMPFX-SCREENSAVER
 """
 
 import os
+import pwd
 import random
 import re
 import shutil
@@ -23,6 +24,10 @@ import time
 import unittest
 
 COMMAND = None  # the command under test, from the command line
+# Run as root, the test runs the command as a user with no other processes (a uid nobody has),
+# so a stand-in xscreensaver-settings of another test run, root's, cannot refuse its changes.
+TEST_USER = None
+OTHER_GROUP = 4  # a group the file can have that is not the user's own
 HACKS = ("bumpxy", "bumpdiag", "bumpsoft")
 DEFAULTS = "/etc/X11/app-defaults/XScreenSaver"
 
@@ -82,7 +87,27 @@ REWRITTEN = (
 )
 
 
-def run(home, *arguments, check_status=None, **options):
+def known_user(uid):
+    try:
+        return pwd.getpwuid(uid) is not None
+    except KeyError:
+        return False
+
+
+def as_user(home):
+    """Options that run a process as the test's own user, with `home` and all in it handed to
+    that user first (the group kept, and one more group the user is in)."""
+    if TEST_USER is None:
+        return {}
+    for folder, folders, files in os.walk(home):
+        for name in [folder, *(os.path.join(folder, name) for name in folders + files)]:
+            os.lchown(name, TEST_USER, TEST_USER if os.lstat(name).st_gid == 0 else -1)
+    return {"user": TEST_USER, "group": TEST_USER, "extra_groups": [OTHER_GROUP]}
+
+
+def run(home, *arguments, check_status=None, as_root=False, **options):
+    if home is not None and not as_root:
+        options = {**as_user(home), **options}
     environment = {"HOME": home, "PATH": os.environ["PATH"]} if home is not None else {"PATH": os.environ["PATH"]}
     result = subprocess.run([COMMAND, *arguments], env=environment, capture_output=True, text=True,
                             timeout=30, errors="surrogateescape", **options)
@@ -200,7 +225,7 @@ class Files(Home):
     def test_owner_group_and_mode_kept(self):
         self.write(FILES["an empty list"])
         os.chmod(self.path, 0o640)
-        group = os.getgroups()[-1] if os.getuid() != 0 else 4
+        group = os.getgroups()[-1] if os.getuid() != 0 else OTHER_GROUP
         os.chown(self.path, -1, group)
         run(self.home, "add", check_status=0)
         info = os.stat(self.path)
@@ -222,13 +247,13 @@ class Files(Home):
                     os.chown(self.path, user, user)
                 elif os.path.exists(self.path):
                     os.unlink(self.path)
-                result = run(self.home, "add", check_status=0)
+                result = run(self.home, "add", check_status=0, as_root=True)
                 self.assertEqual(os.stat(self.path).st_uid, user, result.stdout)
                 for folder in (".local", ".local/state", ".local/state/bumpfx"):
                     self.assertEqual(os.stat(os.path.join(self.home, folder)).st_uid, user, folder)
                 for name in self.state():
                     self.assertEqual(os.stat(os.path.join(self.home, ".local/state/bumpfx", name)).st_uid, user)
-                run(self.home, "remove", check_status=0)
+                run(self.home, "remove", check_status=0, as_root=True)
                 self.assertEqual(self.read() if existing is not None else None, existing)
                 if existing is not None:
                     self.assertEqual(os.stat(self.path).st_uid, user)
@@ -346,7 +371,7 @@ class Messages(Home):
                     result = subprocess.run(
                         [COMMAND, command], env={"HOME": home, "PATH": os.environ["PATH"], "LC_ALL": "C.UTF-8",
                                                  "PYTHONIOENCODING": "utf-8:strict"},
-                        capture_output=True, timeout=30)
+                        capture_output=True, timeout=30, **as_user(self.home))
                     self.assertEqual(result.returncode, status, result.stderr)
                     self.assertEqual(result.stderr, b"")
                     for line in result.stdout.decode().splitlines():
@@ -365,19 +390,19 @@ class Messages(Home):
         self.write(FILES["an empty list"])
         with open("/dev/full", "w") as full:
             added = subprocess.run([COMMAND, "add"], env={"HOME": self.home, "PATH": os.environ["PATH"]},
-                                   stdout=full, stderr=subprocess.PIPE, text=True, timeout=30)
+                                   stdout=full, stderr=subprocess.PIPE, text=True, timeout=30, **as_user(self.home))
             self.assertEqual(added.returncode, 0, "add was done: its exit code says so")
             self.assertEqual(len(added.stderr.splitlines()), 1, added.stderr)
             self.assertIn("No space left on device", added.stderr)
             self.assertEqual(listed(self.read(), "bumpxy"), 1)
             status = subprocess.run([COMMAND, "status"], env={"HOME": self.home, "PATH": os.environ["PATH"]},
-                                    stdout=full, stderr=subprocess.PIPE, text=True, timeout=30)
+                                    stdout=full, stderr=subprocess.PIPE, text=True, timeout=30, **as_user(self.home))
             self.assertEqual(status.returncode, 3, status.stderr)
             self.assertEqual(len(status.stderr.splitlines()), 1, status.stderr)
         reader, writer = os.pipe()  # status | head -1
         os.close(reader)
         closed = subprocess.run([COMMAND, "status"], env={"HOME": self.home, "PATH": os.environ["PATH"]},
-                                stdout=writer, stderr=subprocess.PIPE, text=True, timeout=30)
+                                stdout=writer, stderr=subprocess.PIPE, text=True, timeout=30, **as_user(self.home))
         os.close(writer)
         self.assertEqual(closed.stderr, "")
         self.assertEqual(closed.returncode, -signal.SIGPIPE)
@@ -392,8 +417,9 @@ class Concurrent(Home):
         script = (f"for round in $(seq 100); do case $(( (round + $1) % 3 )) in "
                   f"0) {COMMAND} add || exit 1;; 1) {COMMAND} remove || exit 1;; "
                   f"2) {COMMAND} status; [ $? -le 1 ] || exit 1;; esac; done >/dev/null")
+        user = as_user(self.home)
         workers = [subprocess.Popen(["sh", "-c", script, "sh", str(k)], stderr=subprocess.PIPE, text=True,
-                                    env={"HOME": self.home, "PATH": os.environ["PATH"]}) for k in range(8)]
+                                    env={"HOME": self.home, "PATH": os.environ["PATH"]}, **user) for k in range(8)]
         failures = [(worker.wait(timeout=600), worker.stderr.read()) for worker in workers]
         self.assertEqual([failure for failure in failures if failure[0] != 0], [])
         self.assertEqual([error for _, error in failures if error], [])
@@ -405,8 +431,8 @@ class Concurrent(Home):
 class Killed(Home):
     def test_killed_midway(self):
         """SIGKILL at any time during add: the file old or new, and remove gives it back; a
-        temporary with our fixed name is the only file a death can leave, and the next run
-        takes it away."""
+        temporary with its fixed name (a file, or the state folders being made) is all a death
+        can leave, and the next run takes it away."""
         original = FILES["as xscreensaver-settings writes it"] * 2000
         chooser = random.Random(7)
         strays = set()
@@ -414,7 +440,7 @@ class Killed(Home):
             self.write(original)
             shutil.rmtree(os.path.join(self.home, ".local"), ignore_errors=True)
             process = subprocess.Popen([COMMAND, "add"], env={"HOME": self.home, "PATH": os.environ["PATH"]},
-                                       stdout=subprocess.DEVNULL)
+                                       stdout=subprocess.DEVNULL, **as_user(self.home))
             time.sleep(chooser.uniform(0.0, 0.12))
             process.send_signal(signal.SIGKILL)
             process.wait()
@@ -426,7 +452,7 @@ class Killed(Home):
             self.assertEqual(self.read(), original, f"attempt {attempt}")
             self.assertEqual(os.listdir(self.home), [".xscreensaver"], f"attempt {attempt}")
         self.assertLessEqual(strays, {".xscreensaver.bumpfx-new", ".xscreensaver.after.bumpfx-new",
-                                      ".xscreensaver.before.bumpfx-new"})
+                                      ".xscreensaver.before.bumpfx-new", ".local.bumpfx-new"})
 
 
 class SettingsRunning(Home):
@@ -436,7 +462,7 @@ class SettingsRunning(Home):
         super().setUp()
         stand_in = os.path.join(self.home, "xscreensaver-settings")
         shutil.copy(shutil.which("sleep"), stand_in)
-        self.settings = subprocess.Popen([stand_in, "60"])
+        self.settings = subprocess.Popen([stand_in, "60"], **as_user(self.home))
         time.sleep(0.1)
 
     def tearDown(self):
@@ -468,7 +494,7 @@ class SettingsRunning(Home):
         self.settings.wait()
         stand_in = os.path.join(self.home, "xscreensaver-settings")
         shutil.copy(shutil.which("true"), stand_in)
-        zombie = subprocess.Popen([stand_in])
+        zombie = subprocess.Popen([stand_in], **as_user(self.home))
         try:
             time.sleep(0.2)  # ended; not reaped while nothing waits for it
             with open(f"/proc/{zombie.pid}/stat") as status:
@@ -482,4 +508,6 @@ class SettingsRunning(Home):
 
 if __name__ == "__main__":
     COMMAND = os.path.realpath(sys.argv.pop(1))
+    if os.getuid() == 0:
+        TEST_USER = next(uid for uid in range(20000 + os.getpid() % 20000, 60000) if not known_user(uid))
     unittest.main(verbosity=2)
