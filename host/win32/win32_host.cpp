@@ -15,6 +15,7 @@
 #include "host/win32/console_text.h"
 #include "host/win32/frame_timer.h"
 #include "host/win32/launch.h"
+#include "host/win32/running_mark.h"
 #include "host/win32/screen_window.h"
 #include "host/win32/screenshot_key.h"
 #include "picture/palette_dac.h"
@@ -47,6 +48,7 @@ void save_screenshot_of_frame(bool exact) {
 
 void set_graphics_mode(const char* program_name) {
   title = program_name;
+  mark_running(program_name);  // the settings box too: its file is as busy as a running saver's
   const Launch launch = parse_launch(is_screensaver_file(__argv[0]), __argc - 1, __argv + 1);
   if (launch.mode == LaunchMode::kSettings) show_settings(reinterpret_cast<HWND>(launch.window));
   catch_quit_signals();  // before the window shows, so no request can kill the process mid-frame
