@@ -55,13 +55,21 @@ void start_effect(const EffectProgram& program) {
   program.reset_angles();
 }
 
-void run_effect(const EffectProgram& program) {
-  start_effect(program);
-  FrameBuffer& screen = frame_buffer();
-  while (read_keyboard_port() != kEscapeDown && !quit_requested()) {
-    program.frame(screen);
-    present_frame();
-  }
+bool step_effect(const EffectProgram& program) {
+  if (read_keyboard_port() == kEscapeDown || quit_requested()) return false;
+  program.frame(frame_buffer());
+  present_frame();
+  return true;
+}
+
+void finish_effect() {
   set_text_mode();
   exit_process(0);
+}
+
+void run_effect(const EffectProgram& program) {
+  start_effect(program);
+  while (step_effect(program)) {
+  }
+  finish_effect();
 }

@@ -1,7 +1,8 @@
 // The life every program shares. A program's main hands its steps to run_effect, which checks for
 // the floating-point unit, lets the program build its maps, switches the display, runs the frame
-// loop until Esc (or the desktop asks the program to quit) and exits. bumpshot and the tests run
-// the same steps on the memory host.
+// loop until Esc (or the desktop asks the program to quit) and exits. A host whose frontend calls
+// it once a frame calls start_effect, then step_effect each frame, and finish_effect when a step
+// says the effect is over. bumpshot and the tests run the same steps on the memory host.
 #pragma once
 
 #include <cstddef>
@@ -48,5 +49,13 @@ constexpr std::uint8_t kEscapeDown = 0x01;
 // Called by run_effect, and by bumpshot and the tests to start a program off-screen.
 void start_effect(const EffectProgram& program);
 
-// start_effect, then frames until Esc or a quit request, text mode, exit 0.
+// One frame of a started effect: false, drawing nothing, when the keyboard port holds Esc down or
+// a quit was requested; otherwise the program's frame drawn and presented, and true. Called by
+// run_effect's loop, and once a frame by a host whose frontend owns the loop.
+bool step_effect(const EffectProgram& program);
+
+// The end of an effect whose step said it is over: text mode, exit 0.
+[[noreturn]] void finish_effect();
+
+// start_effect, then step_effect until it says the effect is over, then finish_effect.
 [[noreturn]] void run_effect(const EffectProgram& program);

@@ -61,6 +61,34 @@ TEST(FrameLoop, EscEndsTheRunAtTheTopOfTheNextFrame) {
   EXPECT_STREQ(memory_host::program_name(), "bumpxy");
 }
 
+// A frontend that calls once a frame gets run_effect's frames and its Esc rule, one step at a time.
+TEST(FrameLoop, StepEffectIsOneFrameOfRunEffect) {
+  std::vector<std::uint64_t> drawn;
+  for (long frame = 0; frame < 3; ++frame) {
+    start_in_memory(bumpxy::program);
+    draw_frame(bumpxy::program, frame);
+    drawn.push_back(frame_digest(memory_host::screen()));
+  }
+  start_in_memory(bumpxy::program);
+  memory_host::script_key(3, kEsc);
+  for (long frame = 0; frame < 3; ++frame) {
+    ASSERT_TRUE(step_effect(bumpxy::program)) << frame;
+    EXPECT_EQ(memory_host::frames_presented(), frame + 1);
+    EXPECT_EQ(frame_digest(memory_host::screen()), drawn[frame]) << "frame " << frame;
+  }
+  EXPECT_FALSE(step_effect(bumpxy::program)) << "esc down at the top of the fourth frame";
+  EXPECT_EQ(memory_host::frames_presented(), 3) << "a step that ends the effect draws nothing";
+  EXPECT_EQ(memory_host::mode(), memory_host::Mode::kGraphics) << "the host decides when to finish";
+  int code = -1;
+  try {
+    finish_effect();
+  } catch (const memory_host::Terminated& t) {
+    code = t.code;
+  }
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(memory_host::mode(), memory_host::Mode::kText);
+}
+
 TEST(FrameLoop, MapFailureReportsRuntimeError203BeforeTheDisplayChanges) {
   memory_host::reset();
   reset_map_pool(4);  // bumpxy needs four maps

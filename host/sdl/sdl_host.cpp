@@ -13,14 +13,14 @@
 
 #include "core/display_port.h"
 #include "host/sdl/first_frame_report.h"
-#include "host/sdl/foreign_window.h"
 #include "host/sdl/presenter.h"
 #include "host/sdl/screenshot_key.h"
 #include "host/sdl/window_events.h"
 #include "host/sdl/window_open.h"
-#include "host/system/quit_signals.h"
+#include "host/sdl/x11/foreign_window.h"
 #include "picture/frame_pace.h"
 #include "picture/palette_dac.h"
+#include "system/quit_signals.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <cstring>
 
 #include "core/display_port.h"
-#include "host/system/code_offset.h"
-#include "host/system/quit_signals.h"
 #include "host/win32/console_text.h"
 #include "host/win32/frame_timer.h"
 #include "host/win32/launch.h"
 #include "host/win32/screen_window.h"
 #include "host/win32/screenshot_key.h"
 #include "picture/palette_dac.h"
+#include "system/code_offset.h"
+#include "system/quit_signals.h"
 
 namespace {
 
