@@ -27,7 +27,6 @@
 #include "programs/bumpsoft/render_linear.h"
 #include "programs/bumpxy/bumpxy.h"
 #include "programs/program_table.h"
-#include "host/memory/map_pool.h"
 
 namespace {
 
@@ -191,11 +190,11 @@ void register_builds_and_steps(const EffectProgram& program) {
       ("build/" + std::string(program.name)).c_str(),
       [&program](benchmark::State& state) {
         for (auto _ : state) {
-          reset_map_pool();  // the same pool blocks every time, as a fresh process would get
+          memory_host::use_map_pool();  // the same pool blocks every time, as a fresh process would get
           program.build();
           benchmark::ClobberMemory();
         }
-        set_map_allocator(nullptr);
+        memory_host::reset();  // later builds from the heap again
       })
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark(("light_step/" + std::string(program.name)).c_str(),
@@ -266,8 +265,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-  // The maps through each program's own build, from plain malloc, copied before the next build.
-  set_map_allocator(nullptr);
+  // The maps through each program's own build, from the heap, copied before the next build.
   std::vector<SweepProgram> sweep_programs;
   bumpxy::program.build();
   const bumpxy::Maps xy = bumpxy::built_maps();

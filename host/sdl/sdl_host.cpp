@@ -73,6 +73,9 @@ void palette_write(std::uint8_t value) {
 
 FrameBuffer& frame_buffer() { return screen; }
 
+// Maps from the heap, never freed: the program holds them until it ends.
+void* allocate_map(std::size_t bytes) { return std::malloc(bytes); }
+
 void present_frame() {
   if (window_shown) {
     std::this_thread::sleep_until(next_frame_deadline(pace, HostClock::now()));

@@ -8,6 +8,7 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -93,6 +94,12 @@ void palette_write(std::uint8_t value) {
 }
 
 FrameBuffer& frame_buffer() { return screen; }
+
+// Maps from the heap, never freed: the program holds them until it ends.
+void* allocate_map(std::size_t bytes) { return std::malloc(bytes); }
+
+// A page has no command line: the module is started with its name alone.
+void read_command_line(int, char**) {}
 
 // Shows the finished frame, gives the browser its turn until the next frame is due, then applies
 // the key events that arrived meanwhile, in order, so the port holds the latest.
