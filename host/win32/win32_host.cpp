@@ -1,8 +1,8 @@
 // The Windows host of the display port, written straight against the Win32 API: the 320x200
 // screen in a resizable window (or, as a screensaver, over every monitor or in the preview window
 // it is given), the palette as a 256-entry colour table, the keyboard data port fed from the
-// window's key messages, and the 70.086 Hz frame clock. Linked into bumpxy.exe, bumpdiag.exe and
-// bumpsoft.exe in place of the desktop host. The window is screen_window.cpp's; this file is the
+// window's key messages, and the 70.086 Hz frame clock. Linked into every program's .exe in place
+// of the desktop host. The window is screen_window.cpp's; this file is the
 // port and the settings box.
 #include <windows.h>
 
