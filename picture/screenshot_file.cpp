@@ -13,9 +13,9 @@
 #include <system_error>
 #include <thread>
 
-#include "host/system/atomic_file.h"
 #include "picture/png_file.h"
 #include "picture/sized_picture.h"
+#include "system/atomic_file.h"
 #include "text/escape_text.h"
 
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include "core/display_port.h"
 #include "host/memory/memory_host.h"
 #include "picture/palette_dac.h"
-#include "host/system/terminal.h"
+#include "system/terminal.h"
 #include "tools/bumpshot/gif_file.h"
 #include "tools/bumpshot/library_output.h"
 #include "tools/bumpshot/progress.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "core/display_port.h"
-#include "host/system/code_offset.h"
+#include "system/code_offset.h"
 
 const char* environment_variable(const char* name) { return std::getenv(name); }
 

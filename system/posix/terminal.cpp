@@ -1,4 +1,4 @@
-#include "host/system/terminal.h"
+#include "system/terminal.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "host/system/code_offset.h"
+#include "system/code_offset.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "host/system/atomic_file.h"
+#include "system/atomic_file.h"
 
 #include <fcntl.h>
 #include <limits.h>

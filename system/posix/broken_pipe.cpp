@@ -1,4 +1,4 @@
-#include "host/system/broken_pipe.h"
+#include "system/broken_pipe.h"
 
 #include <signal.h>
 

@@ -1,4 +1,4 @@
-#include "host/system/quit_signals.h"
+#include "system/quit_signals.h"
 
 #include <csignal>
 #include <initializer_list>
