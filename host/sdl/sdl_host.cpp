@@ -1,7 +1,7 @@
 // The desktop host of the display port: the 320x200 screen in a resizable SDL window (or the
 // window a screensaver hands it), the palette as a table of 256 colours, the keyboard data port
 // fed from the window's key events, and the frame pace that holds the effects to the VGA mode's
-// refresh rate. Linked into bumpxy, bumpdiag and bumpsoft in place of the memory host. This file
+// refresh rate. Linked into every desktop program in place of the memory host. This file
 // is the port and what the program owns; opening, drawing and events are the files it includes.
 #include <SDL.h>
 

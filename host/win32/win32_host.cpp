@@ -1,8 +1,8 @@
 // The Windows host of the display port, written straight against the Win32 API: the 320x200
 // screen in a resizable window (or, as a screensaver, over every monitor or in the preview window
 // it is given), the palette as a 256-entry colour table, the keyboard data port fed from the
-// window's key messages, and the 70.086 Hz frame clock. Linked into bumpxy.exe, bumpdiag.exe and
-// bumpsoft.exe in place of the desktop host. The window is screen_window.cpp's; this file is the
+// window's key messages, and the 70.086 Hz frame clock. Linked into every program's .exe in place
+// of the desktop host. The window is screen_window.cpp's; this file is the
 // port and the settings box.
 #include <windows.h>
 
@@ -13,6 +13,7 @@
 #include "host/win32/console_text.h"
 #include "host/win32/frame_timer.h"
 #include "host/win32/launch.h"
+#include "host/win32/running_mark.h"
 #include "host/win32/screen_window.h"
 #include "host/win32/screenshot_key.h"
 #include "picture/palette_dac.h"
@@ -54,6 +55,7 @@ void read_command_line(int count, char** arguments) {
 
 void set_graphics_mode(const char* program_name) {
   title = program_name;
+  mark_running(program_name);  // the settings box too: its file is as busy as a running saver's
   if (launch.mode == LaunchMode::kSettings) show_settings(reinterpret_cast<HWND>(launch.window));
   catch_quit_signals();  // before the window shows, so no request can kill the process mid-frame
   open_screen_window(launch, program_name);
