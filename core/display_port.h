@@ -4,9 +4,21 @@
 // defines all of them, and exactly one host is linked into an executable.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "screen_map.h"
+
+// Called by run_effect before anything else, with the arguments main was given (the program's
+// name first, as C hands them). The host keeps the switches it takes for later; one that answers
+// a switch by itself (--help, --version) writes its text and ends the process here, before a map
+// is built or the display changes. Every other argument is left alone.
+void read_command_line(int count, char** arguments);
+
+// Called by obtain_map_bytes for each map a program's build asks for: `bytes` of memory the
+// program holds until the process ends, or nullptr when there is none to be had (the core then
+// reports runtime error 203). The desktop hosts take it from the C library's heap.
+void* allocate_map(std::size_t bytes);
 
 // Called by start_effect once the maps are built. Shows a 320x200 screen of zeros, titled with
 // the program's name where the host has titles, and resets the palette to the host's default

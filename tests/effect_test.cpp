@@ -23,11 +23,13 @@ struct LoopResult {
 
 LoopResult run_with_keys(const std::vector<std::pair<long, std::uint8_t>>& keys) {
   memory_host::reset();
-  reset_map_pool();
+  memory_host::use_map_pool();
   for (const auto& [port_read, code] : keys) memory_host::script_key(port_read, code);
   LoopResult result{-1, 0, 0, memory_host::Mode::kGraphics};
   try {
-    run_effect(bumpxy::program);
+    char name[] = "bumpxy";
+    char* arguments[] = {name, nullptr};
+    run_effect(bumpxy::program, 1, arguments);
   } catch (const memory_host::Terminated& t) {
     result.exit_code = t.code;
   }
@@ -91,11 +93,13 @@ TEST(FrameLoop, StepEffectIsOneFrameOfRunEffect) {
 
 TEST(FrameLoop, MapFailureReportsRuntimeError203BeforeTheDisplayChanges) {
   memory_host::reset();
-  reset_map_pool(4);  // bumpxy needs four maps
+  memory_host::use_map_pool(4);  // bumpxy needs four maps
   testing::internal::CaptureStdout();
   int code = -1;
+  char name[] = "bumpxy", unknown[] = "-install";
+  char* arguments[] = {name, unknown, nullptr};
   try {
-    run_effect(bumpxy::program);
+    run_effect(bumpxy::program, 2, arguments);
   } catch (const memory_host::Terminated& t) {
     code = t.code;
   }
@@ -108,6 +112,8 @@ TEST(FrameLoop, MapFailureReportsRuntimeError203BeforeTheDisplayChanges) {
   EXPECT_EQ(out.substr(out.size() - 3), ".\r\n");
   for (int i : {21, 22, 23, 24, 26, 27, 28, 29}) EXPECT_TRUE(std::isxdigit(out[i]) && !std::islower(out[i])) << out;
   EXPECT_EQ(out[25], ':');
+  EXPECT_EQ(memory_host::arguments(), (std::vector<std::string>{"bumpxy", "-install"}))
+      << "the port has the command line before the first map is asked for";
 }
 
 }  // namespace

@@ -69,15 +69,6 @@ Run run = Run::kNone;
 std::vector<void*> maps;
 std::size_t next_map = 0;
 
-void* reused_map(std::size_t bytes) {
-  if (next_map == maps.size()) {
-    void* map = std::malloc(bytes);
-    if (map == nullptr) return nullptr;
-    maps.push_back(map);
-  }
-  return maps[next_map++];
-}
-
 void log_line(retro_log_level level, const char* text) {
   if (frontend_log != nullptr) {
     frontend_log(level, "[%s] %s\n", core_program().name, text);
@@ -110,7 +101,6 @@ void request_shutdown() {
 // when the program ends before its first frame.
 bool begin_effect() {
   next_map = 0;
-  set_map_allocator(reused_map);
   audio_pace = AudioPace{};
   try {
     start_effect(core_program());
@@ -130,6 +120,19 @@ void on_key(bool down, unsigned keycode, std::uint32_t, std::uint16_t) {
 }  // namespace
 
 // The display port.
+
+// A frontend starts a core with no command line.
+void read_command_line(int, char**) {}
+
+// The maps of the first start, again at every later one; from the heap the first time.
+void* allocate_map(std::size_t bytes) {
+  if (next_map == maps.size()) {
+    void* map = std::malloc(bytes);
+    if (map == nullptr) return nullptr;
+    maps.push_back(map);
+  }
+  return maps[next_map++];
+}
 
 void set_graphics_mode(const char*) {
   std::memset(screen, 0, sizeof screen);
@@ -222,7 +225,6 @@ void retro_init() {
 void retro_deinit() {
   for (void* map : maps) std::free(map);
   maps.clear();
-  set_map_allocator(nullptr);
   frontend_log = nullptr;
 }
 
