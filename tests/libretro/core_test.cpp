@@ -159,7 +159,7 @@ const EffectProgram& program_named(const std::string& name) {
 std::vector<std::uint32_t> memory_host_frame(const std::string& program, long frame) {
   start_in_memory(program_named(program));
   draw_frame(program_named(program), frame);
-  const PaletteComponents colours = widen_palette(memory_host::palette());
+  const Palette8 colours = widen_palette(memory_host::palette());
   std::vector<std::uint32_t> pixels(kScreenPixels);
   for (int p = 0; p < kScreenPixels; ++p) {
     const int entry = memory_host::screen()[p] * 3;
