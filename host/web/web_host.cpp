@@ -4,7 +4,7 @@
 // here than any scale of the canvas's own); the keyboard data port is fed from the page's key
 // events, and the text mode is the page's text screen. The page runtime (web/bumpfx.js) owns the
 // canvas, the key queue and the frame clock; this file only hands it pixels and takes key bytes.
-// Linked into the web builds of bumpxy, bumpdiag and bumpsoft.
+// Linked into the web build of every program.
 #include <emscripten.h>
 
 #include <cstdint>
