@@ -3,7 +3,7 @@
 #include <string>
 
 #include "host/sdl/open_failure.h"
-#include "host/sdl/x11_visual.h"
+#include "host/sdl/x11/visual.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // How the desktop window is drawn, chosen once when it opens: the window's surface by the
 // processor (surface_path.h) where the window has one, textures where the user names a renderer
 // or it has none (texture_path.h), and the palette as the window's colormap on an 8-bit display
-// (x11_indexed.h), the window opened again on another X visual where SDL's first gives no surface.
-// A screensaver's window too large for a surface is drawn with requests of our own (x11_true_colour.h).
+// (x11/indexed.h), the window opened again on another X visual where SDL's first gives no surface.
+// A screensaver's window too large for a surface is drawn with requests of our own (x11/true_colour.h).
 // sdl_host.cpp opens it at set_graphics_mode, hands it each palette entry and every frame.
 #pragma once
 
@@ -13,8 +13,8 @@
 #include "core/screen_map.h"
 #include "host/sdl/surface_path.h"
 #include "host/sdl/texture_path.h"
-#include "host/sdl/x11_indexed.h"
-#include "host/sdl/x11_true_colour.h"
+#include "host/sdl/x11/indexed.h"
+#include "host/sdl/x11/true_colour.h"
 #include "picture/palette_dac.h"
 
 struct Presenter {

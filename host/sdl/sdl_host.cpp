@@ -1,7 +1,7 @@
 // The desktop host of the display port: the 320x200 screen in a resizable SDL window (or the
 // window a screensaver hands it), the palette as a table of 256 colours, the keyboard data port
 // fed from the window's key events, and the frame pace that holds the effects to the VGA mode's
-// refresh rate. Linked into bumpxy, bumpdiag and bumpsoft in place of the memory host. This file
+// refresh rate. Linked into every desktop program in place of the memory host. This file
 // is the port and what the program owns; opening, drawing and events are the files it includes.
 #include <SDL.h>
 
@@ -13,11 +13,11 @@
 
 #include "core/display_port.h"
 #include "host/sdl/first_frame_report.h"
-#include "host/sdl/foreign_window.h"
 #include "host/sdl/presenter.h"
 #include "host/sdl/screenshot_key.h"
 #include "host/sdl/window_events.h"
 #include "host/sdl/window_open.h"
+#include "host/sdl/x11/foreign_window.h"
 #include "picture/frame_pace.h"
 #include "picture/palette_dac.h"
 #include "system/quit_signals.h"
@@ -72,6 +72,9 @@ void palette_write(std::uint8_t value) {
 }
 
 FrameBuffer& frame_buffer() { return screen; }
+
+// Maps from the heap, never freed: the program holds them until it ends.
+void* allocate_map(std::size_t bytes) { return std::malloc(bytes); }
 
 void present_frame() {
   if (window_shown) {

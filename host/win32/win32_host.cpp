@@ -1,8 +1,8 @@
 // The Windows host of the display port, written straight against the Win32 API: the 320x200
 // screen in a resizable window (or, as a screensaver, over every monitor or in the preview window
 // it is given), the palette as a 256-entry colour table, the keyboard data port fed from the
-// window's key messages, and the 70.086 Hz frame clock. Linked into bumpxy.exe, bumpdiag.exe and
-// bumpsoft.exe in place of the desktop host. The window is screen_window.cpp's; this file is the
+// window's key messages, and the 70.086 Hz frame clock. Linked into every program's .exe in place
+// of the desktop host. The window is screen_window.cpp's; this file is the
 // port and the settings box.
 #include <windows.h>
 
@@ -28,6 +28,7 @@ FramePace pace;
 const char* title = "";
 std::uint64_t frame_on_screen = 0;  // counted from 0 as bumpshot counts, for the screenshot key
 ScreenshotKey screenshot_key;
+Launch launch{LaunchMode::kProgram, 0};
 
 // The settings box: its text is the program's string 2 and its title string 1 (what the Screen
 // Saver list shows). An owner that is no window (a stale number) is left out, so the box shows.
@@ -46,9 +47,14 @@ void save_frame_on_screen(bool exact_frame) {
 
 }  // namespace
 
+// The role is settled here; the settings box waits for set_graphics_mode, after the maps are built.
+void read_command_line(int count, char** arguments) {
+  if (count < 1 || arguments == nullptr || arguments[0] == nullptr) return;
+  launch = parse_launch(is_screensaver_file(arguments[0]), count - 1, arguments + 1);
+}
+
 void set_graphics_mode(const char* program_name) {
   title = program_name;
-  const Launch launch = parse_launch(is_screensaver_file(__argv[0]), __argc - 1, __argv + 1);
   if (launch.mode == LaunchMode::kSettings) show_settings(reinterpret_cast<HWND>(launch.window));
   catch_quit_signals();  // before the window shows, so no request can kill the process mid-frame
   open_screen_window(launch, program_name);
@@ -70,6 +76,9 @@ void palette_write(std::uint8_t value) {
 }
 
 FrameBuffer& frame_buffer() { return screen; }
+
+// Maps from the heap, never freed: the program holds them until it ends.
+void* allocate_map(std::size_t bytes) { return std::malloc(bytes); }
 
 void present_frame() {
   sleep_until(next_frame_deadline(pace, HostClock::now()));

@@ -1,5 +1,5 @@
 // The picture in an X window that this host draws with its own requests (the palette display's
-// window, x11_indexed.h, and a screensaver's window too large for one surface, x11_true_colour.h):
+// window, indexed.h, and a screensaver's window too large for one surface, true_colour.h):
 // where it goes, and the black around it. Only the picture goes out as an image.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "host/sdl/x11_visual.h"
+#include "host/sdl/x11/visual.h"
 
 #include <SDL_syswm.h>
 

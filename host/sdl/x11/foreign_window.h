@@ -1,7 +1,7 @@
 // Drawing into a window that another program made and owns: the window a screensaver hands its
 // hack (XSCREENSAVER_WINDOW or -window-id), or the root window (-root). window_open.cpp adopts it
 // in place of opening a window of its own, sdl_host.cpp asks at every frame whether it still
-// exists, and the X error handler (x11_errors.cpp) whether an error comes of its going away. The
+// exists, and the X error handler (errors.cpp) whether an error comes of its going away. The
 // window's attributes, cursor, title and properties stay as its owner set them; only its size is
 // followed.
 #pragma once

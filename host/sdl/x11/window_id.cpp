@@ -1,4 +1,4 @@
-#include "host/sdl/window_id.h"
+#include "host/sdl/x11/window_id.h"
 
 #include "text/parse_number.h"
 

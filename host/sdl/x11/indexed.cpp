@@ -1,4 +1,4 @@
-#include "host/sdl/x11_indexed.h"
+#include "host/sdl/x11/indexed.h"
 
 #include <SDL_syswm.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/sdl/x11_picture.h"
+#include "host/sdl/x11/picture.h"
 #include "picture/layout.h"
 
 #if defined(SDL_VIDEO_DRIVER_X11)

@@ -1,4 +1,4 @@
-#include "host/sdl/x11_picture.h"
+#include "host/sdl/x11/picture.h"
 
 #include <SDL_syswm.h>
 

@@ -1,4 +1,4 @@
-#include "host/sdl/foreign_window.h"
+#include "host/sdl/x11/foreign_window.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "host/sdl/window_id.h"
+#include "host/sdl/x11/window_id.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "host/sdl/x11_errors.h"
+#include "host/sdl/x11/errors.h"
 
 #include <X11/Xlib.h>
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/sdl/foreign_window.h"
+#include "host/sdl/x11/foreign_window.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "host/sdl/x11_true_colour.h"
+#include "host/sdl/x11/true_colour.h"
 
 #include <X11/Xutil.h>
 
 #include <cstdlib>
 
-#include "host/sdl/x11_picture.h"
+#include "host/sdl/x11/picture.h"
 #include "picture/crisp_scale.h"
 
 struct X11TrueColour {
