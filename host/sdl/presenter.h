@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <variant>
 
 #include "core/screen_map.h"
 #include "host/sdl/surface_path.h"
@@ -17,13 +18,14 @@
 #include "host/sdl/x11/true_colour.h"
 #include "picture/palette_dac.h"
 
+// The path the window is drawn by, with what it holds: chosen once, when the window opens
+// (std::monostate before that and once closed).
+using DrawingPath = std::variant<std::monostate, SurfacePath, TexturePath, X11Indexed*, X11TrueColour*>;
+
 struct Presenter {
+  DrawingPath path;
   std::uint32_t colours[256];                // the palette widened to 8 bits a channel, in colour_format
-  SDL_PixelFormat* colour_format = nullptr;  // the pixels of the texture or of the window's surface
-  TexturePath textures;                      // in use when textures.renderer is set
-  X11Indexed* indexed = nullptr;             // in use when set
-  X11TrueColour* true_colour = nullptr;      // in use when set: a foreign window too large for a surface
-  SurfacePath surface;                       // in use otherwise
+  SDL_PixelFormat* colour_format = nullptr;  // the pixels of the path's picture
 };
 
 // Chooses and opens the path for `window`, which it may replace by the same window on another

@@ -13,6 +13,7 @@
 #include "host/win32/console_text.h"
 #include "host/win32/frame_timer.h"
 #include "host/win32/launch.h"
+#include "host/win32/running_mark.h"
 #include "host/win32/screen_window.h"
 #include "host/win32/screenshot_key.h"
 #include "picture/palette_dac.h"
@@ -55,6 +56,7 @@ void read_command_line(int count, char** arguments) {
 
 void set_graphics_mode(const char* program_name) {
   title = program_name;
+  mark_running(program_name);  // the settings box too: its file is as busy as a running saver's
   if (launch.mode == LaunchMode::kSettings) show_settings(reinterpret_cast<HWND>(launch.window));
   catch_quit_signals();  // before the window shows, so no request can kill the process mid-frame
   open_screen_window(launch, program_name);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/screen_map.h"
+#include "picture/refresh_rate.h"
 #include "tools/bumpshot/gif_file.h"
 #include "tools/bumpshot/messages.h"
 
@@ -52,7 +53,8 @@ std::string size_estimate_line(const CaptureRequest& request) {
     const double pixels =
         std::pow(static_cast<double>(request.size.width) * request.size.height / (1280.0 * 960.0), 0.65);
     const double output_rate = static_cast<double>(frame_pace(request).output_millihertz) / 1000;
-    typical = static_cast<std::uint64_t>((rate * pixels * output_rate / 70.086 + 100 * output_rate) * seconds);
+    const double refresh_rate = static_cast<double>(kRefreshMillihertz) / 1000;
+    typical = static_cast<std::uint64_t>((rate * pixels * output_rate / refresh_rate + 100 * output_rate) * seconds);
   }
   if (typical == 0) return "";
   char length[32];

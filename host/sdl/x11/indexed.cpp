@@ -1,20 +1,16 @@
 #include "host/sdl/x11/indexed.h"
 
-#include <SDL_syswm.h>
+#include <X11/Xutil.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "host/sdl/x11/picture.h"
 #include "picture/layout.h"
 
-#if defined(SDL_VIDEO_DRIVER_X11)
-#include <X11/Xutil.h>
-
 struct X11Indexed {
   Display* display;
   Window window;
+  Visual* visual;
   bool shared;        // a screensaver's window: shared cells of its owner's colormap
   Colormap colormap;  // our own, every cell writable, entry e pixel value e; or the owner's
   GC context;
@@ -37,6 +33,7 @@ X11Indexed* open_x11_indexed(SDL_Window* window, bool foreign) {
   auto* indexed = new X11Indexed{};
   indexed->display = display;
   indexed->window = x_window;
+  indexed->visual = attributes.visual;
   indexed->cells_changed = true;
   indexed->context = XCreateGC(display, indexed->window, 0, nullptr);
   if (foreign) {
@@ -122,27 +119,13 @@ void share_cells(X11Indexed& indexed) {
   }
 }
 
-bool size_image(X11Indexed& indexed, int width, int height) {
-  if (indexed.image != nullptr && indexed.image->width == width && indexed.image->height == height) return true;
-  if (indexed.image != nullptr) XDestroyImage(indexed.image);
-  indexed.image = nullptr;
-  XWindowAttributes attributes;
-  if (XGetWindowAttributes(indexed.display, indexed.window, &attributes) == 0) return false;
-  auto* pixels = static_cast<char*>(std::malloc(static_cast<std::size_t>(width) * height));
-  if (pixels == nullptr) return false;
-  indexed.image = XCreateImage(indexed.display, attributes.visual, 8, ZPixmap, 0, pixels,
-                               static_cast<unsigned>(width), static_cast<unsigned>(height), 8, width);
-  if (indexed.image == nullptr) std::free(pixels);
-  return indexed.image != nullptr;
-}
-
 }  // namespace
 
 void x11_indexed_present(X11Indexed* indexed, const FrameBuffer& screen, int width, int height) {
   if (width <= 0 || height <= 0) return;
   Screen* shown_on = DefaultScreenOfDisplay(indexed->display);
   const PictureRect picture = x11_picture_rect(width, height, WidthOfScreen(shown_on), HeightOfScreen(shown_on));
-  if (!size_image(*indexed, picture.width, picture.height)) return;
+  if (!size_x11_image(indexed->image, indexed->display, indexed->visual, 8, 1, picture.width, picture.height)) return;
   if (indexed->cells_changed && indexed->shared) {
     share_cells(*indexed);
     indexed->black = indexed->pixel_of[black_cell(*indexed)];
@@ -170,12 +153,3 @@ void x11_indexed_present(X11Indexed* indexed, const FrameBuffer& screen, int wid
             static_cast<unsigned>(picture.width), static_cast<unsigned>(picture.height));
   XSync(indexed->display, False);  // one frame in flight at most, as SDL's own presents
 }
-
-#else
-
-X11Indexed* open_x11_indexed(SDL_Window*, bool) { return nullptr; }
-void close_x11_indexed(X11Indexed*) {}
-void x11_indexed_colour(X11Indexed*, int, Colour8) {}
-void x11_indexed_present(X11Indexed*, const FrameBuffer&, int, int) {}
-
-#endif

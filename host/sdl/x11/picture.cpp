@@ -1,9 +1,11 @@
 #include "host/sdl/x11/picture.h"
 
 #include <SDL_syswm.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 bool x11_window_attributes(SDL_Window* window, Display*& display, Window& x_window, XWindowAttributes& attributes) {
   SDL_SysWMinfo info;
@@ -35,4 +37,17 @@ void x11_fill_around(Display* display, Window window, GC context, unsigned long 
   };
   XSetForeground(display, context, black);
   XFillRectangles(display, window, context, around, 4);
+}
+
+bool size_x11_image(XImage*& image, Display* display, Visual* visual, int depth, int bytes_per_pixel, int width,
+                    int height) {
+  if (image != nullptr && image->width == width && image->height == height) return true;
+  if (image != nullptr) XDestroyImage(image);
+  image = nullptr;
+  auto* pixels = static_cast<char*>(std::malloc(static_cast<std::size_t>(width) * height * bytes_per_pixel));
+  if (pixels == nullptr) return false;
+  image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, pixels, static_cast<unsigned>(width),
+                       static_cast<unsigned>(height), 8 * bytes_per_pixel, width * bytes_per_pixel);
+  if (image == nullptr) std::free(pixels);
+  return image != nullptr;
 }

@@ -1,6 +1,7 @@
 // The picture in an X window that this host draws with its own requests (the palette display's
 // window, indexed.h, and a screensaver's window too large for one surface, true_colour.h):
-// where it goes, and the black around it. Only the picture goes out as an image.
+// where it goes, the image it goes out in, and the black around it. Only the picture goes out as
+// an image.
 #pragma once
 
 #include <SDL.h>
@@ -21,3 +22,9 @@ PictureRect x11_picture_rect(int width, int height, int screen_width, int screen
 // Fills the window outside `picture` with pixel value `black`.
 void x11_fill_around(Display* display, Window window, GC context, unsigned long black, int width, int height,
                      const PictureRect& picture);
+
+// `image` made a `width` x `height` ZPixmap of `bytes_per_pixel` (1 or 4) a pixel, rows unpadded,
+// for `visual` at `depth`; kept as it is when already that size. False, `image` null, when no
+// memory can be had for it.
+bool size_x11_image(XImage*& image, Display* display, Visual* visual, int depth, int bytes_per_pixel, int width,
+                    int height);

@@ -2,8 +2,6 @@
 
 #include <X11/Xutil.h>
 
-#include <cstdlib>
-
 #include "host/sdl/x11/picture.h"
 #include "picture/crisp_scale.h"
 
@@ -45,28 +43,13 @@ void close_x11_true_colour(X11TrueColour* path) {
   delete path;
 }
 
-namespace {
-
-bool size_image(X11TrueColour& path, int width, int height, int depth) {
-  if (path.image != nullptr && path.image->width == width && path.image->height == height) return true;
-  if (path.image != nullptr) XDestroyImage(path.image);
-  path.image = nullptr;
-  auto* pixels = static_cast<char*>(std::malloc(static_cast<std::size_t>(width) * height * 4));
-  if (pixels == nullptr) return false;
-  path.image = XCreateImage(path.display, path.visual, static_cast<unsigned>(depth), ZPixmap, 0, pixels,
-                            static_cast<unsigned>(width), static_cast<unsigned>(height), 32, width * 4);
-  if (path.image == nullptr) std::free(pixels);
-  return path.image != nullptr;
-}
-
-}  // namespace
-
 void x11_true_colour_present(X11TrueColour* path, const FrameBuffer& screen, const std::uint32_t (&colours)[256],
                              int width, int height) {
   if (width <= 0 || height <= 0) return;
   Screen* shown_on = DefaultScreenOfDisplay(path->display);
   const PictureRect picture = x11_picture_rect(width, height, WidthOfScreen(shown_on), HeightOfScreen(shown_on));
-  if (!size_image(*path, picture.width, picture.height, path->depth)) return;
+  if (!size_x11_image(path->image, path->display, path->visual, path->depth, 4, picture.width, picture.height))
+    return;
   if (picture.width != path->scale.width || picture.height != path->scale.height)
     prepare_crisp_scale(path->scale, picture.width, picture.height);
   crisp_scale(path->scale, screen, colours, reinterpret_cast<std::uint8_t*>(path->image->data),

@@ -1,12 +1,8 @@
 #include "host/sdl/x11/visual.h"
 
 #include <SDL_syswm.h>
-
-#if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xutil.h>
-#endif
 
-#if defined(SDL_VIDEO_DRIVER_X11)
 namespace {
 
 // The visual of the best rank above 0 among the visuals of `visual_class` on the screen of
@@ -51,7 +47,3 @@ unsigned long palette_visual(SDL_Window* window) {
   return best_visual(window, PseudoColor,
                      [](const XVisualInfo& visual) { return visual.depth == 8 && visual.colormap_size == 256; });
 }
-#else
-unsigned long true_colour_visual(SDL_Window*) { return 0; }
-unsigned long palette_visual(SDL_Window*) { return 0; }
-#endif
