@@ -36,7 +36,7 @@ void write_shot(const Screenshot& shot, ScreenshotOutcome& outcome) {
   std::string error;
   const std::string folder = pictures_folder(shot.place, error);
   if (folder.empty()) return fail(outcome, "cannot save the screenshot of frame " + std::to_string(order.frame) + ": " + error);
-  const bool exact = order.kind == ScreenshotKind::exact_frame;
+  const bool exact = order.kind == ScreenshotKind::kExactFrame;
   ScaledPicture scaled;
   if (!exact) {
     prepare_scaled_picture(scaled, order.size.width, order.size.height, shot.palette);
@@ -48,7 +48,7 @@ void write_shot(const Screenshot& shot, ScreenshotOutcome& outcome) {
   ShotOutput output;
   if (!open_output(path(1), output.file, error)) return fail(outcome, error);
   errno = 0;
-  const bool written = exact ? write_indexed_png(output.file.stream, shot.pixels, shot.palette, PixelAspect::five_by_six)
+  const bool written = exact ? write_indexed_png(output.file.stream, shot.pixels, shot.palette, PixelAspect::kFiveBySix)
                              : write_rgb_png(output.file.stream, scaled.rgba.data(), scaled.width, scaled.height);
   if (!written) return fail(outcome, "cannot write '" + path(1) + "': " + std::strerror(errno != 0 ? errno : EIO));
   for (int copy = 1; copy <= kMostScreenshotCopies; ++copy) {

@@ -18,7 +18,7 @@
 struct ScreenshotOrder {
   std::string program;
   std::uint64_t frame = 0;
-  ScreenshotKind kind = ScreenshotKind::picture;
+  ScreenshotKind kind = ScreenshotKind::kPicture;
   PictureRect size{0, 0, 1280, 960};  // the picture's, screenshot_picture_size of the window's
 };
 
@@ -27,7 +27,7 @@ struct Screenshot {
   ScreenshotOrder order;
   PicturesPlace place;
   FrameBuffer pixels;
-  PaletteComponents palette;
+  Palette8 palette;
 };
 
 // What became of one press: `line` follows "PROGRAM: " ("saved PATH", "cannot write ...: why").

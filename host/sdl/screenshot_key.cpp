@@ -17,7 +17,7 @@ void press_screenshot_key(const ScreenshotKey& key, SDL_Window* window, bool exa
   int width = 0, height = 0;
   SDL_GetWindowSizeInPixels(window, &width, &height);
   const ScreenshotOrder order{key.title.program, frame,
-                              exact_frame ? ScreenshotKind::exact_frame : ScreenshotKind::picture,
+                              exact_frame ? ScreenshotKind::kExactFrame : ScreenshotKind::kPicture,
                               screenshot_picture_size(letterbox(width, height))};
   queue_screenshot(kPngScreenshotFile, order, key.place, screen, dac);
 }

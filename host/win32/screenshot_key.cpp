@@ -98,7 +98,7 @@ HRESULT encode(const Screenshot& shot, IStream* stream) {
   if (SUCCEEDED(result)) result = encoder->CreateNewFrame(&frame.p, nullptr);
   if (SUCCEEDED(result)) result = frame->Initialize(nullptr);
   if (SUCCEEDED(result))
-    result = shot.order.kind == ScreenshotKind::exact_frame ? write_exact(factory.p, frame.p, shot)
+    result = shot.order.kind == ScreenshotKind::kExactFrame ? write_exact(factory.p, frame.p, shot)
                                                       : write_picture(frame.p, shot);
   if (SUCCEEDED(result)) result = frame->Commit();
   if (SUCCEEDED(result)) result = encoder->Commit();
@@ -136,7 +136,7 @@ HRESULT save_encoded(const Screenshot& shot, IStream* stream, const std::wstring
   const auto* png = static_cast<const std::uint8_t*>(GlobalLock(memory));
   if (png == nullptr) return E_OUTOFMEMORY;
   const auto size = static_cast<std::size_t>(about.cbSize.QuadPart);
-  if (shot.order.kind == ScreenshotKind::exact_frame) {
+  if (shot.order.kind == ScreenshotKind::kExactFrame) {
     // Six pixels across for every five down: a pixel 1.2 times as tall as wide.
     const std::vector<std::uint8_t> shaped = with_pixel_shape(png, size, 6, 5);
     result = shaped.empty() ? E_UNEXPECTED : write_file(path, shaped.data(), shaped.size());
@@ -230,7 +230,7 @@ void open_screenshot_key(ScreenshotKey& key, const char* program) {
 void press_screenshot_key(const ScreenshotKey& key, bool exact_frame, std::uint64_t frame, const FrameBuffer& screen,
                           const PaletteDac& dac, const PictureRect& shown) {
   const ScreenshotOrder order{key.title.program, frame,
-                              exact_frame ? ScreenshotKind::exact_frame : ScreenshotKind::picture,
+                              exact_frame ? ScreenshotKind::kExactFrame : ScreenshotKind::kPicture,
                               screenshot_picture_size(shown)};
   queue_screenshot(kImagingComponentFile, order, key.place, screen, dac);
 }

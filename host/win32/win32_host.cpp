@@ -25,7 +25,7 @@ namespace {
 FrameBuffer screen;
 PaletteDac dac;
 std::uint32_t colours[256];  // the palette widened to 8 bits, as 0x00RRGGBB
-FramePace pace;
+FrameClock frame_clock;
 const char* title = "";
 std::uint64_t frame_on_screen = 0;  // counted from 0 as bumpshot counts, for the screenshot key
 ScreenshotKey screenshot_key;
@@ -66,7 +66,7 @@ void set_graphics_mode(const char* program_name) {
   std::memset(colours, 0, sizeof colours);
   start_frame_timer();
   frame_on_screen = 0;
-  start_pace(pace, HostClock::now());
+  start_frame_clock(frame_clock, HostClock::now());
 }
 
 void palette_begin(std::uint8_t index) { dac_begin(dac, index); }
@@ -83,7 +83,7 @@ FrameBuffer& frame_buffer() { return screen; }
 void* allocate_map(std::size_t bytes) { return std::malloc(bytes); }
 
 void present_frame() {
-  sleep_until(next_frame_deadline(pace, HostClock::now()));
+  sleep_until(next_frame_deadline(frame_clock, HostClock::now()));
   show_screen(screen, colours);
   take_window_messages();
   bool exact = false;
