@@ -35,7 +35,7 @@ std::string pictures_folder(const PicturesPlace& place, std::string& error);
 struct ScreenshotOrder {
   std::string program;
   std::uint64_t frame = 0;
-  ScreenshotKind kind = ScreenshotKind::picture;
+  ScreenshotKind kind = ScreenshotKind::kPicture;
   PictureRect size{0, 0, 1280, 960};  // the picture's, screenshot_picture_size of the window's
 };
 

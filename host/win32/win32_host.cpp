@@ -13,6 +13,7 @@
 #include "host/win32/console_text.h"
 #include "host/win32/frame_timer.h"
 #include "host/win32/launch.h"
+#include "host/win32/running_mark.h"
 #include "host/win32/screen_window.h"
 #include "host/win32/screenshot_key.h"
 #include "picture/palette_dac.h"
@@ -24,7 +25,7 @@ namespace {
 FrameBuffer screen;
 PaletteDac dac;
 std::uint32_t colours[256];  // the palette widened to 8 bits, as 0x00RRGGBB
-FramePace pace;
+FrameClock frame_clock;
 const char* title = "";
 std::uint64_t frame_on_screen = 0;  // counted from 0 as bumpshot counts, for the screenshot key
 Launch launch{LaunchMode::kProgram, 0};
@@ -54,6 +55,7 @@ void read_command_line(int count, char** arguments) {
 
 void set_graphics_mode(const char* program_name) {
   title = program_name;
+  mark_running(program_name);  // the settings box too: its file is as busy as a running saver's
   if (launch.mode == LaunchMode::kSettings) show_settings(reinterpret_cast<HWND>(launch.window));
   catch_quit_signals();  // before the window shows, so no request can kill the process mid-frame
   open_screen_window(launch, program_name);
@@ -62,7 +64,7 @@ void set_graphics_mode(const char* program_name) {
   std::memset(colours, 0, sizeof colours);
   start_frame_timer();
   frame_on_screen = 0;
-  start_pace(pace, HostClock::now());
+  start_frame_clock(frame_clock, HostClock::now());
 }
 
 void palette_begin(std::uint8_t index) { dac_begin(dac, index); }
@@ -79,7 +81,7 @@ FrameBuffer& frame_buffer() { return screen; }
 void* allocate_map(std::size_t bytes) { return std::malloc(bytes); }
 
 void present_frame() {
-  sleep_until(next_frame_deadline(pace, HostClock::now()));
+  sleep_until(next_frame_deadline(frame_clock, HostClock::now()));
   show_screen(screen, colours);
   take_window_messages();
   bool exact = false;

@@ -19,7 +19,7 @@ file(WRITE ${FOLDER}/${identifier}.yaml
   "${head}DefaultLocale: en-US\nManifestType: version\n${tail}")
 file(WRITE ${FOLDER}/${identifier}.locale.en-US.yaml
   "${head}PackageLocale: en-US\n"
-  "Publisher: bumpfx developers\n"
+  "Publisher: the bumpfx authors\n"
   "PackageName: bumpfx\n"
   "License: MIT\n"
   "ShortDescription: Three real-time relief-lighting effects, as programs and screensavers\n"
