@@ -41,7 +41,7 @@ void BM_ScreenshotKeyInFrameLoop(benchmark::State& state) {
   Scene scene;
   std::uint64_t frame = 0;
   for (auto _ : state) {
-    save_screenshot({"bench", frame++, kind_of(state)}, scene.place, scene.screen, scene.dac);
+    queue_screenshot(kPngScreenshotFile, {"bench", frame++, kind_of(state)}, scene.place, scene.screen, scene.dac);
     state.PauseTiming();
     finish_screenshots();
     scene.empty_folder();
@@ -55,7 +55,7 @@ void BM_ScreenshotSaved(benchmark::State& state) {
   Scene scene;
   std::uint64_t frame = 0;
   for (auto _ : state) {
-    save_screenshot({"bench", frame++, kind_of(state)}, scene.place, scene.screen, scene.dac);
+    queue_screenshot(kPngScreenshotFile, {"bench", frame++, kind_of(state)}, scene.place, scene.screen, scene.dac);
     finish_screenshots();
   }
 }
