@@ -178,7 +178,7 @@ void ramp_colours(std::uint32_t (&colours)[256]) {
   memory_host::reset();
   set_graphics_mode("bench");
   load_ramp();
-  const PaletteComponents widened = widen_palette(memory_host::palette());
+  const Palette8 widened = widen_palette(memory_host::palette());
   for (int i = 0; i < 256; ++i) {
     colours[i] = 0xFF000000u | std::uint32_t{widened[i * 3]} << 16 | std::uint32_t{widened[i * 3 + 1]} << 8 |
                  widened[i * 3 + 2];

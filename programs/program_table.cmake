@@ -62,6 +62,9 @@ bumpfx_each_program(PROGRAM_INCLUDES "#include \"programs/@PROGRAM@/@PROGRAM@.h\
 bumpfx_each_program(PROGRAM_POINTERS "&@PROGRAM@::program, ")
 string(REGEX REPLACE ", $" "" PROGRAM_POINTERS "${PROGRAM_POINTERS}")
 bumpfx_join(PROGRAM_CHOICES or ${BUMPFX_PROGRAMS})
+# The names the screensaver lists show, as a sentence lists them: "A, B and C".
+bumpfx_each_program(display_names "@PROGRAM_DISPLAY_NAME@;")
+bumpfx_join(BUMPFX_DISPLAY_NAMES and ${display_names})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/program_table.h.in
                ${PROJECT_BINARY_DIR}/generated/programs/program_table.h @ONLY)
 add_library(bumpfx_program_table INTERFACE)

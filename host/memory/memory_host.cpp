@@ -69,7 +69,7 @@ const FrameBuffer& screen() { return screen_bytes; }
 long port_reads() { return reads; }
 long frames_presented() { return presents; }
 std::uint8_t keyboard_port() { return port; }
-const Palette& palette() { return dac.components; }
+const Palette6& palette() { return dac.components; }
 const std::vector<std::string>& arguments() { return command_line; }
 int map_requests() { return requests; }
 

@@ -38,9 +38,8 @@ long port_reads();                 // keyboard port reads so far, one per frame 
 long frames_presented();           // present_frame calls so far
 std::uint8_t keyboard_port();      // the latest key event
 
-// 256 entries of red, green, blue in 6-bit units, as written through the palette port.
-using Palette = decltype(PaletteDac::components);
-const Palette& palette();
+// The palette as written through the palette port.
+const Palette6& palette();
 
 // From here until the next reset, maps come from a fixed pool of four (the most a program asks
 // for) served from its start, so that one process (a test binary, a benchmark) can build programs

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 #include "host/win32/console_text.h"
@@ -212,7 +213,8 @@ void register_window_class(const char* program) {
   window_class.hIcon = LoadIconW(window_class.hInstance, MAKEINTRESOURCEW(1));
   window_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   window_class.lpszClassName = kWindowClass;
-  if (RegisterClassExW(&window_class) == 0) fail_to_open(program, "the window class cannot be registered");
+  if (RegisterClassExW(&window_class) == 0)
+    fail_to_open(program, "the window class cannot be registered (error %lu)", GetLastError());
 }
 
 // The settings' preview is a child window of their dialog; any other window (the desktop's, a
@@ -220,9 +222,8 @@ void register_window_class(const char* program) {
 HWND preview_parent(const char* program) {
   const HWND parent = reinterpret_cast<HWND>(launch.window);
   if (!IsWindow(parent) || (GetWindowLongPtrW(parent, GWL_STYLE) & WS_CHILD) == 0) {
-    char reason[96];
-    wsprintfA(reason, "/p %Iu names no preview: that window is not a child window", launch.window);
-    fail_to_open(program, reason, false);
+    fail_to_open(program, "/p %llu names no preview: that window is not a child window",
+                 static_cast<unsigned long long>(launch.window));
   }
   return parent;
 }
@@ -264,7 +265,7 @@ void open_screen_window(const Launch& how, const char* program) {
   wchar_t name[64];
   if (MultiByteToWideChar(CP_UTF8, 0, program, -1, name, 64) == 0) name[0] = L'\0';
   window = open_window(name, program);
-  if (window == nullptr) fail_to_open(program, "CreateWindowEx failed");
+  if (window == nullptr) fail_to_open(program, "CreateWindowEx failed (error %lu)", GetLastError());
   window_dc = GetDC(window);
   RECT client{};
   GetClientRect(window, &client);  // WM_SIZE tells every later size
@@ -312,6 +313,17 @@ bool screenshot_key_pressed(bool& with_shift) {
   with_shift = screenshot_with_shift;
   screenshot_pressed = false;
   return pressed;
+}
+
+bool screen_window_shows_title() { return launch.mode == LaunchMode::kProgram && !full_screen; }
+
+void set_screen_window_title(const std::string& title) {
+  if (window == nullptr || !screen_window_shows_title()) return;
+  const int size = MultiByteToWideChar(CP_UTF8, 0, title.c_str(), -1, nullptr, 0);
+  if (size <= 0) return;
+  std::wstring wide(size, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, title.c_str(), -1, wide.data(), size);
+  SetWindowTextW(window, wide.c_str());
 }
 
 void close_screen_window() {

@@ -1,8 +1,8 @@
 # Writes the package manager manifests of the Windows installer (version, default locale and
 # installer, schema 1.6.0), with the installer's SHA-256, for when a release is published at
 # RELEASE_URL. Run after makensis: cmake -DINSTALLER=... -DFOLDER=... -DVERSION=... -DRELEASE_URL=...
-# -DPRODUCT_CODE=... -P winget_manifest.cmake
-foreach(variable INSTALLER FOLDER VERSION RELEASE_URL PRODUCT_CODE)
+# -DPRODUCT_CODE=... -DPROGRAM_NAMES=... -P winget_manifest.cmake (PROGRAM_NAMES: "a, b and c")
+foreach(variable INSTALLER FOLDER VERSION RELEASE_URL PRODUCT_CODE PROGRAM_NAMES)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "winget_manifest.cmake needs -D${variable}=...")
   endif()
@@ -24,7 +24,7 @@ file(WRITE ${FOLDER}/${identifier}.locale.en-US.yaml
   "License: MIT\n"
   "ShortDescription: Three real-time relief-lighting effects, as programs and screensavers\n"
   "Description: >-\n"
-  "  bumpxy, bumpdiag and bumpsoft: each a 320x200 picture in 256 colours, a surface carrying a\n"
+  "  ${PROGRAM_NAMES}: each a 320x200 picture in 256 colours, a surface carrying a\n"
   "  raised word lit by a light spot that sweeps across it. Installs the three programs, their\n"
   "  screensavers and Start-menu shortcuts.\n"
   "Tags:\n- screensaver\n- demo\n"
@@ -35,6 +35,10 @@ file(WRITE ${FOLDER}/${identifier}.installer.yaml
   "ElevationRequirement: elevatesSelf\n"
   "UpgradeBehavior: install\n"
   "ProductCode: ${PRODUCT_CODE}\n"
+  # The installer's exit code when a program or screensaver of the package runs.
+  "ExpectedReturnCodes:\n"
+  "- InstallerReturnCode: 2\n"
+  "  ReturnResponse: packageInUse\n"
   "Installers:\n"
   "- Architecture: x64\n"
   "  InstallerUrl: ${RELEASE_URL}/${installer_name}\n"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The arm64 build under QEMU user mode, as a test of the default tree: cross-builds the unit tests,
 # bumpshot and the light-path check into build-arm64 (the arm64 preset, reused between runs) and
-# runs the unit, picture and desktop-host tests there, then the renderer tests of an arm64 sanitizer build;
+# runs the unit, picture, desktop-host and libretro-core tests there, then the renderer tests of an arm64 sanitizer build;
 # holds arm64 bumpshot's frames and light path byte for byte to this machine's; builds the arm64
 # package as `./dev arm64` does and checks it like the native one. On arm64 long double is the
 # 128-bit format, so this is where the extended-precision helpers earn the frames. Skips (77)
@@ -40,7 +40,8 @@ done
 cd "$source_dir"
 jobs=$(nproc)
 cmake --preset arm64 >/dev/null || { echo "FAIL: the arm64 tree does not configure"; exit 1; }
-cmake --build --preset arm64 -j "$jobs" --target unit_tests picture_tests desktop_host_tests bumpshot light_path_check ||
+cmake --build --preset arm64 -j "$jobs" --target unit_tests picture_tests desktop_host_tests libretro_tests bumpshot \
+  light_path_check ||
   { echo "FAIL: the arm64 build fails"; exit 1; }
 arm64_bin=$source_dir/build-arm64/bin
 qemu=("$qemu" -L /)  # the arm64 loader and libraries are this machine's, by multiarch
@@ -56,10 +57,11 @@ native_light=$!
 "${qemu[@]}" "$arm64_bin/light_path_check" >"$work/light-arm64.txt" &
 arm64_light=$!
 
-# The preset runs the tests that stay in their own process (unit, picture, desktop host): those that start
+# The preset runs the tests that stay in their own process (unit, picture, desktop host, and the
+# libretro cores loaded by the test's own small frontend, frame for frame): those that start
 # programs as children need the kernel to run arm64 files itself (binfmt), which QEMU user mode
 # alone does not give; the frames below cover those programs' drawing.
-ctest --preset arm64 -j "$jobs" || fail "arm64 unit, picture or desktop-host tests fail under QEMU"
+ctest --preset arm64 -j "$jobs" || fail "arm64 unit, picture, desktop-host or libretro-core tests fail under QEMU"
 
 # The NEON twins against the plain loops on random maps once more, under AddressSanitizer and
 # UBSan: every look-up and store of a step, and the lanes' arithmetic, checked on arm64 itself.
@@ -112,7 +114,7 @@ else
 fi
 
 if [ ${#failures[@]} -eq 0 ]; then
-  echo "arm64 test: PASS (unit, picture, desktop-host and sanitized renderer tests, ${#frame_cases[@]} frame files, the light path and the package under QEMU)"
+  echo "arm64 test: PASS (unit, picture, desktop-host, libretro-core and sanitized renderer tests, ${#frame_cases[@]} frame files, the light path and the package under QEMU)"
 else
   echo "arm64 test: FAIL (${#failures[@]} problem(s))"
   exit 1

@@ -250,6 +250,37 @@ class WindowHarness(Harness):
         check(len(names) == 3 and err.decode().count(": saved ") == 3,
               f"{signal.Signals(number).name} while saving: files {names}, standard error {err!r}")
 
+    def screenshot_settings_unreadable(self, kind, ending):
+        """user-dirs.dirs a FIFO or a link to /dev/urandom (either would hold its reader for ever):
+        it is ignored, F12 saves into ~/Pictures, and Esc, SIGTERM or the close request right after
+        the press end the program at once, with the file whole and nothing else left."""
+        pictures, here, env = self.screenshot_home()
+        config = os.path.join(os.path.dirname(pictures), ".config")
+        os.mkdir(config)
+        settings = os.path.join(config, "user-dirs.dirs")
+        if kind == "fifo":
+            os.mkfifo(settings)
+        else:
+            os.symlink("/dev/urandom", settings)
+        child = self.start(env, cwd=here)
+        window = self.wait_for_window(child)
+        self.focus(window)
+        self.xdotool("key", "F12")
+        if ending == "Esc":
+            self.xdotool("keydown", "Escape")
+        elif ending == "SIGTERM":
+            child.send_signal(signal.SIGTERM)
+        else:
+            self.server.ask_to_close(window)
+        code, out, err = self.finish(child, 3)
+        if ending == "Esc":
+            self.xdotool("keyup", "Escape")
+        check(code == 0, f"{kind}, F12 then {ending}: exit code {code}, expected 0; {err[-300:]!r}")
+        names = self.saved_pictures(pictures)
+        check(len(names) == 1 and err.decode() == f"{self.name}: saved {os.path.join(pictures, names[0])}\n",
+              f"{kind}, F12 then {ending}: files {names}, standard error {err!r}")
+        check(png_facts(os.path.join(pictures, names[0]))["complete"], f"{names[0]} is not a whole PNG")
+
     def signalled(self, number):
         child = self.start()
         self.wait_for_window(child)
@@ -368,6 +399,10 @@ def main():
                    lambda: harness.screenshot_signalled(signal.SIGKILL)),
                   ("SIGHUP while a screenshot is written: ends with every file whole",
                    lambda: harness.screenshot_signalled(signal.SIGHUP))]
+        cases += [(f"user-dirs.dirs {what}: F12 then {ending} ends at once",
+                   lambda kind=kind, ending=ending: harness.screenshot_settings_unreadable(kind, ending))
+                  for kind, what in (("fifo", "a FIFO"), ("device", "a link to /dev/urandom"))
+                  for ending in ("Esc", "SIGTERM", "close")]
     return run_cases(harness, cases, server, scratch)
 
 

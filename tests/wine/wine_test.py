@@ -2,8 +2,10 @@
 """The Windows programs and screensavers under Wine, the way a Windows user meets them.
 
 Cross-builds the Windows tree (as `./dev windows` does), makes one Wine prefix in a temporary folder
-and runs everything in an Xvfb of its own: first the installer (setup.exe /S, the installed .scr,
-uninstall.exe /S) while the prefix is new; the test-only frame writer's frames held byte for byte
+and runs everything in an Xvfb of its own: first the installer (setup.exe /S, the licence, the installed
+.scr, uninstall.exe /S; reinstall and uninstall while a program and a saver run, a restart after; /D=
+folders) while the prefix is new; each program's icon loaded at every size; the test-only frame
+writer's frames held byte for byte
 against bumpshot's; each program's window (title, picture against bumpshot's frames at its opening
 size, full screen and resized, ordinary keys, CPU share, Esc, the close request, 87=N) and its .scr
 running full screen (pointer jitter, a key); then, once, Alt+F4, the screenshot keys against
@@ -381,7 +383,8 @@ class WineHarness(x_window_harness.Harness):
         """F12 saves the 4:3 picture at the window's picture size, but at least 1280x960 (a smaller
         window's too; full screen, through Print Screen, 1600x1200), Shift+F12 the exact frame with
         the pixels' shape in pHYs: in the Pictures folder, with bumpshot --size WxH's and bumpshot's
-        pixels. The folder is named with letters beyond ASCII, as many users' are."""
+        pixels, the window's title naming the file (not in full screen). The folder is named with
+        letters beyond ASCII, as many users' are."""
         folders = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders"
         self.wine.run("reg", "add", folders, "/v", "My Pictures", "/t", "REG_EXPAND_SZ", "/d",
                       r"%USERPROFILE%\Bilder Jürgen", "/f")
@@ -423,6 +426,14 @@ class WineHarness(x_window_harness.Harness):
             check("Bilder Jürgen" in saved()[-1], f"{key}: saved as {saved()[-1]}, not in the Pictures folder")
             path = self.wine.unix_path(saved()[-1])
             name = os.path.basename(path)
+            # The title says so for three seconds, as on Linux; full screen shows no title and keeps it.
+            news = f"{self.name}: saved {name}"
+            if size == FULL_SCREEN:
+                check(not wait_for(lambda: self.xdotool("getwindowname", window) == news, 1),
+                      f"{key} in full screen: the title became {news!r}")
+            else:
+                check(wait_for(lambda: self.xdotool("getwindowname", window) == news, 2),
+                      f"{key}: the title is {self.xdotool('getwindowname', window)!r}, expected {news!r}")
             # PROGRAM-FRAME.png, and PROGRAM-FRAME-320x200.png for the exact frame, as on Linux
             named = re.fullmatch(re.escape(self.name) + r"-(\d+)(-320x200)?\.png", name)
             check(named and bool(named.group(2)) == (size is None), f"{key}: saved as {name}")
@@ -715,23 +726,41 @@ def chosen_folders(wine, installer, scratch, docs):
               f"uninstall.exe /S of {folder} removed {kept}, a folder the install did not make")
 
 
+def icon_entries(bin_folder, program):
+    """The entries of a program's .ico as (pixels, bytes)."""
+    with open(os.path.join(bin_folder, "..", "programs", "icons", program, program + ".ico"), "rb") as icon:
+        data = icon.read()
+    count = struct.unpack("<HHH", data[:6])[2]
+    entries = []
+    for number in range(count):
+        width, _, _, _, _, _, size, offset = struct.unpack("<BBBBHHII", data[6 + 16 * number:22 + 16 * number])
+        entries.append((width or 256, data[offset:offset + size]))
+    return entries
+
+
 def png_icons(bin_folder, installer):
     """Every entry of each program's .ico a PNG; the 256-pixel one in the programs and the installer."""
     big = b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\1\0\0\0\1\0"
     for program in PROGRAMS:
-        path = os.path.join(bin_folder, "..", "programs", "icons", program, program + ".ico")
-        with open(path, "rb") as icon:
-            data = icon.read()
-        count = struct.unpack("<HHH", data[:6])[2]
-        for number in range(count):
-            width, _, _, _, _, _, size, offset = struct.unpack("<BBBBHHII", data[6 + 16 * number:22 + 16 * number])
-            check(data[offset:offset + 8] == big[:8],
-                  f"{program}.ico: its {width or 256}-pixel entry is not a PNG")
-        check(big in data, f"{program}.ico has no 256-pixel PNG entry")
+        entries = icon_entries(bin_folder, program)
+        for width, entry in entries:
+            check(entry.startswith(big[:8]), f"{program}.ico: its {width}-pixel entry is not a PNG")
+        check(any(entry.startswith(big) for _, entry in entries), f"{program}.ico has no 256-pixel PNG entry")
         with open(os.path.join(bin_folder, program + ".exe"), "rb") as exe:
             check(big in exe.read(), f"{program}.exe carries no 256-pixel PNG icon")
     with open(installer, "rb") as setup:
         check(big in setup.read(), "the installer carries no 256-pixel PNG icon")
+
+
+def icons_load(wine, bin_folder):
+    """Windows's icon loader (Wine's here) reads each program's icon at every size its .ico holds."""
+    for program in PROGRAMS:
+        sizes = [width for width, _ in icon_entries(bin_folder, program)]
+        code, out = wine.run(os.path.join(bin_folder, "icon_sizes.exe"),
+                             windows_path(os.path.join(bin_folder, program + ".exe")), *map(str, sizes))
+        expected = "".join(f"{size} {size}x{size}\n" for size in sizes)
+        check(code == 0 and out.replace("\r\n", "\n") == expected,
+              f"{program}.exe's icon loaded as {out.split()!r} (exit {code}), expected {expected.split()!r}")
 
 
 def exact_frames(wine, frame_writer, bumpshot, scratch):
@@ -846,6 +875,8 @@ def main():
                   lambda: running_copies(wine, installer, harnesses, scratch, docs)),
                  ("installer: /D= new nested folders removed, an earlier one kept",
                   lambda: chosen_folders(wine, installer, scratch, docs)),
+                 ("icons: each program's icon loads at every size of its .ico",
+                  lambda: icons_load(wine, bin_folder)),
                  ("frames 0, 1, 3, 7099 and 10^6 equal bumpshot's",
                   lambda: exact_frames(wine, os.path.join(bin_folder, "frame_writer.exe"), bumpshot, scratch))]
         for program, harness in zip(PROGRAMS, harnesses):

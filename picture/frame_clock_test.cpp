@@ -1,4 +1,4 @@
-#include "picture/frame_pace.h"
+#include "picture/frame_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -15,33 +15,33 @@ nanoseconds since_start(HostClock::time_point t) {
   return std::chrono::duration_cast<nanoseconds>(t - kStart);
 }
 
-TEST(FramePace, DeadlinesStayOnTheRefreshGridWhateverTheFramesCost) {
-  FramePace pace;
-  start_pace(pace, kStart);
+TEST(FrameClock, DeadlinesStayOnTheRefreshGridWhateverTheFramesCost) {
+  FrameClock frame_clock;
+  start_frame_clock(frame_clock, kStart);
   // Each frame finishes early, on time, or late by up to one period; the grid never moves.
   const long lateness[] = {-14'000'000, 0, 3'000'000, 14'268'123, 1'000'000};
   for (int frame = 1; frame <= 5; ++frame) {
     const auto now = kStart + nanoseconds(kGrid[frame] + lateness[frame - 1]);
-    EXPECT_EQ(since_start(next_frame_deadline(pace, now)).count(), kGrid[frame]) << "frame " << frame;
+    EXPECT_EQ(since_start(next_frame_deadline(frame_clock, now)).count(), kGrid[frame]) << "frame " << frame;
   }
 }
 
-TEST(FramePace, MillionsOfFramesDoNotDrift) {
-  FramePace pace;
-  start_pace(pace, kStart);
+TEST(FrameClock, MillionsOfFramesDoNotDrift) {
+  FrameClock frame_clock;
+  start_frame_clock(frame_clock, kStart);
   HostClock::time_point deadline = kStart;
-  for (int frame = 1; frame <= 1007 * 1000; ++frame) deadline = next_frame_deadline(pace, deadline);
+  for (int frame = 1; frame <= 1007 * 1000; ++frame) deadline = next_frame_deadline(frame_clock, deadline);
   EXPECT_EQ(since_start(deadline), std::chrono::seconds(14'368));  // 1007 periods are 14.368 s
 }
 
-TEST(FramePace, MoreThanOnePeriodBehindReanchorsInsteadOfRacing) {
-  FramePace pace;
-  start_pace(pace, kStart);
+TEST(FrameClock, MoreThanOnePeriodBehindReanchorsInsteadOfRacing) {
+  FrameClock frame_clock;
+  start_frame_clock(frame_clock, kStart);
   const auto stalled = kStart + nanoseconds(500'000'000);  // half a second lost before frame 1
-  EXPECT_EQ(next_frame_deadline(pace, stalled), stalled);
-  EXPECT_EQ(since_start(next_frame_deadline(pace, stalled)).count(), 500'000'000 + kGrid[1]);
+  EXPECT_EQ(next_frame_deadline(frame_clock, stalled), stalled);
+  EXPECT_EQ(since_start(next_frame_deadline(frame_clock, stalled)).count(), 500'000'000 + kGrid[1]);
   const auto late = stalled + nanoseconds(kGrid[2] + kGrid[1] + 1);
-  EXPECT_EQ(next_frame_deadline(pace, late), late);
+  EXPECT_EQ(next_frame_deadline(frame_clock, late), late);
 }
 
 }  // namespace

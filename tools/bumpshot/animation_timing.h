@@ -11,35 +11,36 @@
 // Frame counts up to 2^63 times rates up to 10^6 overflow 64 bits.
 __extension__ typedef unsigned __int128 WideCount;
 
-struct FramePace {
+// How fast a file plays: its own frames a second, and the effect's frames a second within it.
+struct PlaybackRates {
   std::uint64_t output_millihertz = kRefreshMillihertz;   // output frames a second, x 1000
   std::uint64_t program_millihertz = kRefreshMillihertz;  // the effect's frames a second as the file plays them
 };
 
 // Every frame at its true time: WebP and videos unless --fps says otherwise.
-constexpr FramePace kEveryFrameAtTrueSpeed{};
+constexpr PlaybackRates kEveryFrameAtTrueSpeed{};
 // Every other frame: a GIF's delays are whole hundredths, and 2 the shortest browsers honour.
-constexpr FramePace kGifTrueSpeed{kRefreshMillihertz / 2, kRefreshMillihertz};
+constexpr PlaybackRates kGifTrueSpeed{kRefreshMillihertz / 2, kRefreshMillihertz};
 // One GIF image per frame at 2/100 s, 50 a second: 71% of the effect's speed, for study.
-constexpr FramePace kGifEveryFrame{50'000, 50'000};
+constexpr PlaybackRates kGifEveryFrame{50'000, 50'000};
 
 constexpr std::uint64_t kFastestGifMillihertz = 50'000;
 
 struct AnimationTiming {
-  FramePace pace;
+  PlaybackRates rates;
   std::uint64_t program_frames = 1;    // the range's length
   std::uint64_t ticks_per_second = 1;  // the file's clock: 100 for GIF, 1000 for WebP
   std::uint64_t output_frames = 1;
 
   // The range's frame (0 its first) that output frame k shows.
   std::uint64_t shown_frame(std::uint64_t k) const {
-    return static_cast<std::uint64_t>(static_cast<WideCount>(k) * pace.program_millihertz /
-                                      pace.output_millihertz);
+    return static_cast<std::uint64_t>(static_cast<WideCount>(k) * rates.program_millihertz /
+                                      rates.output_millihertz);
   }
   // When output frame k starts, in ticks, rounded to the nearest.
-  std::uint64_t start_tick(std::uint64_t k) const { return rounded(k, pace.output_millihertz); }
+  std::uint64_t start_tick(std::uint64_t k) const { return rounded(k, rates.output_millihertz); }
   // When the range ends: the last frame's end.
-  std::uint64_t end_tick() const { return rounded(program_frames, pace.program_millihertz); }
+  std::uint64_t end_tick() const { return rounded(program_frames, rates.program_millihertz); }
   // Output frame k's length in ticks; the last lasts until the range's end.
   std::uint64_t duration(std::uint64_t k) const {
     return (k + 1 == output_frames ? end_tick() : start_tick(k + 1)) - start_tick(k);
@@ -52,15 +53,15 @@ struct AnimationTiming {
   }
 };
 
-// The timing of `program_frames` frames at `pace` in a clock of `ticks_per_second`: every output
+// The timing of `program_frames` frames at `rates` in a clock of `ticks_per_second`: every output
 // frame due before the range's end that lasts at least `shortest` ticks, the last one lasting
 // until the end (and at least one frame, lasting at least `shortest`).
-inline AnimationTiming animation_timing(FramePace pace, std::uint64_t program_frames,
+inline AnimationTiming animation_timing(PlaybackRates rates, std::uint64_t program_frames,
                                         std::uint64_t ticks_per_second, std::uint64_t shortest) {
-  AnimationTiming timing{pace, program_frames, ticks_per_second, 1};
+  AnimationTiming timing{rates, program_frames, ticks_per_second, 1};
   // Frames k with k / output rate < frames / program rate.
-  const WideCount product = static_cast<WideCount>(program_frames) * pace.output_millihertz;
-  std::uint64_t frames = static_cast<std::uint64_t>((product + pace.program_millihertz - 1) / pace.program_millihertz);
+  const WideCount product = static_cast<WideCount>(program_frames) * rates.output_millihertz;
+  std::uint64_t frames = static_cast<std::uint64_t>((product + rates.program_millihertz - 1) / rates.program_millihertz);
   while (frames > 1 && timing.start_tick(frames - 1) + shortest > timing.end_tick()) --frames;
   timing.output_frames = frames < 1 ? 1 : frames;
   return timing;

@@ -11,14 +11,14 @@
 
 using HostClock = std::chrono::steady_clock;
 
-struct FramePace {
+struct FrameClock {
   HostClock::time_point anchor;  // deadline of frame 0
   std::int64_t frames;           // frames since the anchor
 };
 
-void start_pace(FramePace& pace, HostClock::time_point now);
+void start_frame_clock(FrameClock& frame_clock, HostClock::time_point now);
 
 // Advances to the next frame and returns its deadline: the anchor plus a whole number of periods.
 // A loop that has fallen more than one period behind is re-anchored at `now` (and gets `now`
 // back), so it goes on at the steady rate instead of racing through the frames it missed.
-HostClock::time_point next_frame_deadline(FramePace& pace, HostClock::time_point now);
+HostClock::time_point next_frame_deadline(FrameClock& frame_clock, HostClock::time_point now);

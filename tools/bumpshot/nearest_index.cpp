@@ -1,6 +1,6 @@
-#include "tools/bumpshot/scaled_picture.h"
+#include "tools/bumpshot/nearest_index.h"
 
-void prepare_nearest_index(NearestIndex& nearest, const ImagePalette& palette, std::size_t pixel_count) {
+void prepare_nearest_index(NearestIndex& nearest, const Palette8& palette, std::size_t pixel_count) {
   nearest.palette = &palette;
   nearest.known.assign(std::size_t{1} << 24, NearestIndex::kUnknown);
   nearest.indices.assign(pixel_count, 0);
@@ -8,7 +8,7 @@ void prepare_nearest_index(NearestIndex& nearest, const ImagePalette& palette, s
 
 namespace {
 
-std::uint8_t closest_entry(const ImagePalette& palette, int red, int green, int blue) {
+std::uint8_t closest_entry(const Palette8& palette, int red, int green, int blue) {
   int best = 0;
   long best_distance = -1;
   for (int i = 0; i < 256; ++i) {

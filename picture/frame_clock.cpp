@@ -1,4 +1,4 @@
-#include "picture/frame_pace.h"
+#include "picture/frame_clock.h"
 
 namespace {
 
@@ -12,13 +12,13 @@ HostClock::duration periods(std::int64_t frames) {
 
 }  // namespace
 
-void start_pace(FramePace& pace, HostClock::time_point now) { pace = FramePace{now, 0}; }
+void start_frame_clock(FrameClock& frame_clock, HostClock::time_point now) { frame_clock = FrameClock{now, 0}; }
 
-HostClock::time_point next_frame_deadline(FramePace& pace, HostClock::time_point now) {
-  ++pace.frames;
-  const HostClock::time_point deadline = pace.anchor + periods(pace.frames);
+HostClock::time_point next_frame_deadline(FrameClock& frame_clock, HostClock::time_point now) {
+  ++frame_clock.frames;
+  const HostClock::time_point deadline = frame_clock.anchor + periods(frame_clock.frames);
   if (now - deadline > periods(1)) {
-    start_pace(pace, now);
+    start_frame_clock(frame_clock, now);
     return now;
   }
   return deadline;
