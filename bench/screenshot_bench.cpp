@@ -48,7 +48,12 @@ void BM_ScreenshotKeyInFrameLoop(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_ScreenshotKeyInFrameLoop)->ArgName("exact")->Arg(0)->Arg(1)->Iterations(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScreenshotKeyInFrameLoop)
+    ->ArgName("exact")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(100)
+    ->Unit(benchmark::kMicrosecond);
 
 // The whole save: the picture scaled, the PNG encoded, the file written and named.
 void BM_ScreenshotSaved(benchmark::State& state) {

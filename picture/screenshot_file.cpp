@@ -35,7 +35,7 @@ void write_shot(const Screenshot& shot, ScreenshotOutcome& outcome) {
   const ScreenshotOrder& order = shot.order;
   std::string error;
   const std::string folder = pictures_folder(shot.place, error);
-  if (folder.empty()) return fail(outcome, "cannot save the screenshot of frame " + std::to_string(order.frame) + ": " + error);
+  if (folder.empty()) return fail(outcome, unsaved_line(order, error));
   const bool exact = order.kind == ScreenshotKind::kExactFrame;
   ScaledPicture scaled;
   if (!exact) {

@@ -124,8 +124,10 @@ TEST(ScreenshotFile, SavesThePictureOrTheExactFrameAsTheyWereWhenThePressCame) {
     return write_rgb_png(file, scale_frame(scaled, frame.screen), 1332, 999);
   });
   testing::internal::CaptureStderr();
-  queue_screenshot(kPngScreenshotFile, {"bumptest", 42, ScreenshotKind::kPicture, {0, 0, 1332, 999}}, home.place(), frame.screen, frame.dac);
-  queue_screenshot(kPngScreenshotFile, {"bumptest", 42, ScreenshotKind::kExactFrame}, home.place(), frame.screen, frame.dac);
+  queue_screenshot(kPngScreenshotFile, {"bumptest", 42, ScreenshotKind::kPicture, {0, 0, 1332, 999}}, home.place(),
+                   frame.screen, frame.dac);
+  queue_screenshot(kPngScreenshotFile, {"bumptest", 42, ScreenshotKind::kExactFrame}, home.place(), frame.screen,
+                   frame.dac);
   std::memset(frame.screen, 0, sizeof frame.screen);  // the next frame is drawn while the files are written
   frame.dac.components.fill(0);
   finish_screenshots();
@@ -156,7 +158,8 @@ TEST(ScreenshotFile, AnOlderFileIsNeverReplacedTheNextNumberIsTaken) {
   std::ofstream(home.dir / "Pictures" / "bumptest-5.png") << "an older picture\n";
   testing::internal::CaptureStderr();
   for (int press = 0; press < 2; ++press)
-    queue_screenshot(kPngScreenshotFile, {"bumptest", 5, ScreenshotKind::kPicture}, home.place(), frame.screen, frame.dac);
+    queue_screenshot(kPngScreenshotFile, {"bumptest", 5, ScreenshotKind::kPicture}, home.place(), frame.screen,
+                     frame.dac);
   finish_screenshots();
   const fs::path pictures = home.dir / "Pictures";
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "bumptest: saved " + (pictures / "bumptest-5-2.png").string() +
@@ -220,8 +223,9 @@ TEST(ScreenshotFile, APressStormIsSavedOrRefusedPressByPress) {
   testing::internal::CaptureStderr();
   constexpr int kPresses = 60;
   for (int press = 0; press < kPresses; ++press) {
-    queue_screenshot(kPngScreenshotFile, {"bumptest", static_cast<std::uint64_t>(press), ScreenshotKind::kPicture, {0, 0, 640, 480}},
-                    home.place(), frame.screen, frame.dac);
+    const ScreenshotOrder order{"bumptest", static_cast<std::uint64_t>(press), ScreenshotKind::kPicture,
+                                {0, 0, 640, 480}};
+    queue_screenshot(kPngScreenshotFile, order, home.place(), frame.screen, frame.dac);
   }
   finish_screenshots();
   const std::string err = testing::internal::GetCapturedStderr();

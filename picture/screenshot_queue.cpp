@@ -50,10 +50,8 @@ void report(const ScreenshotWriter& writer, const ScreenshotOrder& order, const 
   q.news_pending = true;
 }
 
-// A press that never reached a file: the reason is ours, not the file system's.
 void report_unsaved(const ScreenshotWriter& writer, const ScreenshotOrder& order, const std::string& reason) {
-  report(writer, order, "cannot save the screenshot of frame " + std::to_string(order.frame) + ": " + reason,
-         unsaved_news(order));
+  report(writer, order, unsaved_line(order, reason), unsaved_news(order));
 }
 
 void write_waiting_shots(unsigned generation) {
@@ -96,6 +94,10 @@ void write_waiting_shots(unsigned generation) {
 
 }  // namespace
 
+std::string unsaved_line(const ScreenshotOrder& order, const std::string& reason) {
+  return "cannot save the screenshot of frame " + std::to_string(order.frame) + ": " + reason;
+}
+
 void queue_screenshot(const ScreenshotWriter& writer, const ScreenshotOrder& order, const PicturesPlace& place,
                       const FrameBuffer& screen, const PaletteDac& dac) {
   Queue& q = queue();
@@ -119,7 +121,8 @@ void queue_screenshot(const ScreenshotWriter& writer, const ScreenshotOrder& ord
   }
   // Told with the queue let go: standard error may be slow, and the writer must not wait for it.
   if (queue_full) {
-    return report_unsaved(writer, order, std::to_string(kMostScreenshotsWaiting) + " screenshots are still being written");
+    const std::string waiting = std::to_string(kMostScreenshotsWaiting);
+    return report_unsaved(writer, order, waiting + " screenshots are still being written");
   }
   q.shot_waiting.notify_one();
 }

@@ -37,6 +37,10 @@ struct ScreenshotOutcome {
   std::string name;  // the saved file's name, without its folder
 };
 
+// "cannot save the screenshot of frame N: REASON": the line of a press that never reached a file
+// (no folder, no memory, no thread), in the same words from the queue and from every writer.
+std::string unsaved_line(const ScreenshotOrder& order, const std::string& reason);
+
 // A platform's writer: `write` makes the file (on the writer thread; it may throw bad_alloc),
 // `tell` puts one line on standard error, and `abandon`, for a process ending with a press still
 // being written, removes what that press has made so far without waiting for anything.

@@ -165,12 +165,13 @@ void write_shot(const Screenshot& shot, ScreenshotOutcome& outcome) {
   std::string error;
   const std::string folder = pictures_folder(shot.place, error);
   if (folder.empty()) {
-    outcome.line = "cannot save the screenshot of frame " + std::to_string(shot.order.frame) + ": " + error;
+    outcome.line = unsaved_line(shot.order, error);
     return;
   }
-  std::string path = folder + "\\" + screenshot_name(shot.order.program, shot.order.frame, shot.order.kind);
-  const std::wstring hidden = wide(folder + "\\." + screenshot_name(shot.order.program, shot.order.frame, shot.order.kind) +
-                                   "." + std::to_string(GetCurrentProcessId()) + ".part");
+  const std::string first_name = screenshot_name(shot.order.program, shot.order.frame, shot.order.kind);
+  std::string path = folder + "\\" + first_name;
+  const std::wstring hidden =
+      wide(folder + "\\." + first_name + "." + std::to_string(GetCurrentProcessId()) + ".part");
   HRESULT result = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   const bool com_started = SUCCEEDED(result);
   if (com_started) {
