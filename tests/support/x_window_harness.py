@@ -82,6 +82,8 @@ class XServer:
         self.xlib.XPending.argtypes = [ctypes.c_void_p]
         self.xlib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
         self.xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xlib.XGrabServer.argtypes = [ctypes.c_void_p]
+        self.xlib.XUngrabServer.argtypes = [ctypes.c_void_p]
         self.connection = self.xlib.XOpenDisplay(self.display.encode())
         if not self.connection:
             self.close()
@@ -91,6 +93,15 @@ class XServer:
         self.xlib.XSelectInput(self.connection, self.xlib.XDefaultRootWindow(self.connection),
                                substructure_notify)
         self.xlib.XSync(self.connection, 1)
+
+    def grab(self):
+        """Holds every other client's requests (a window to be created among them) until release()."""
+        self.xlib.XGrabServer(self.connection)
+        self.xlib.XSync(self.connection, 0)
+
+    def release(self):
+        self.xlib.XUngrabServer(self.connection)
+        self.xlib.XSync(self.connection, 0)
 
     def windows_created(self):
         """How many top-level windows were created since the last call."""
