@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#if BUMPFX_X86_64
+#include <immintrin.h>
+#endif
+
 #include "core/cpu_features.h"
-#include "core/light_gather.h"
 
 void render_sweep_baseline(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
                            const SlopeMap& slopes_y, const RowOffsetTable& rows,
@@ -38,6 +41,38 @@ void render_linear_baseline(FrameBuffer& screen, const LightMap& light, const Sl
 }
 
 #if BUMPFX_X86_64
+
+namespace {
+
+// Sixteen pixels of one sweep step, from p = 320*y + x on, in 16-bit lanes, as render_sweep_avx2
+// computes them: the light-map index each reads (0 where clipped) and all ones in the lanes whose
+// column and row lie inside the map.
+struct SweepStepAvx2 {
+  __m256i index;
+  __m256i inside;
+};
+
+BUMPFX_TARGET_AVX2 BUMPFX_ALWAYS_INLINE SweepStepAvx2 sweep_step_avx2(const SlopeMap& slopes_x,
+                                                                     const SlopeMap& slopes_y,
+                                                                     LightPosition position, int x, int y) {
+  const int p = y * kScreenWidth + x;
+  const __m256i lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m256i gx =
+      _mm256_cvtepi8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(slopes_x + p)));
+  const __m256i gy =
+      _mm256_cvtepi8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(slopes_y + p)));
+  const __m256i u = _mm256_add_epi16(
+      _mm256_add_epi16(_mm256_set1_epi16(static_cast<short>(position.lx + x)), lane), gx);
+  const __m256i v = _mm256_add_epi16(_mm256_set1_epi16(static_cast<short>(position.ly + y)), gy);
+  const __m256i beyond = _mm256_or_si256(_mm256_subs_epu16(u, _mm256_set1_epi16(kScreenWidth - 1)),
+                                         _mm256_subs_epu16(v, _mm256_set1_epi16(kScreenHeight - 1)));
+  const __m256i inside = _mm256_cmpeq_epi16(beyond, _mm256_setzero_si256());  // negative is huge
+  const __m256i index = _mm256_and_si256(
+      inside, _mm256_add_epi16(_mm256_mullo_epi16(v, _mm256_set1_epi16(kScreenWidth)), u));
+  return {index, inside};
+}
+
+}  // namespace
 
 BUMPFX_TARGET_AVX2 void render_sweep_hardware_gather(
     FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x, const SlopeMap& slopes_y,

@@ -26,7 +26,7 @@
 #include "programs/bumpsoft/bumpsoft.h"
 #include "programs/bumpsoft/render_linear.h"
 #include "programs/bumpxy/bumpxy.h"
-#include "host/memory/map_pool.h"
+#include "programs/program_table.h"
 
 namespace {
 
@@ -178,7 +178,7 @@ void ramp_colours(std::uint32_t (&colours)[256]) {
   memory_host::reset();
   set_graphics_mode("bench");
   load_ramp();
-  const PaletteComponents widened = widen_palette(memory_host::palette());
+  const Palette8 widened = widen_palette(memory_host::palette());
   for (int i = 0; i < 256; ++i) {
     colours[i] = 0xFF000000u | std::uint32_t{widened[i * 3]} << 16 | std::uint32_t{widened[i * 3 + 1]} << 8 |
                  widened[i * 3 + 2];
@@ -190,11 +190,11 @@ void register_builds_and_steps(const EffectProgram& program) {
       ("build/" + std::string(program.name)).c_str(),
       [&program](benchmark::State& state) {
         for (auto _ : state) {
-          reset_map_pool();  // the same pool blocks every time, as a fresh process would get
+          memory_host::use_map_pool();  // the same pool blocks every time, as a fresh process would get
           program.build();
           benchmark::ClobberMemory();
         }
-        set_map_allocator(nullptr);
+        memory_host::reset();  // later builds from the heap again
       })
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark(("light_step/" + std::string(program.name)).c_str(),
@@ -248,16 +248,14 @@ void print_summary(const SummaryReporter& results, const std::vector<std::string
   std::printf(
       "  vs base: speed-up over the plain per-pixel transcription in the same run;\n"
       "  x memcpy: frame time over the time of one 64000-byte copy.\n");
-  const char* others[] = {"build/bumpxy",
-                          "build/bumpdiag",
-                          "build/bumpsoft",
-                          "light_step/bumpxy",
-                          "light_step/bumpdiag",
-                          "light_step/bumpsoft",
-                          "host/colour_table_argb8888"};
-  for (const char* name : others) {
+  std::vector<std::string> others;
+  for (const char* step : {"build/", "light_step/"}) {
+    for (const EffectProgram* program : kPrograms) others.push_back(step + std::string(program->name));
+  }
+  others.push_back("host/colour_table_argb8888");
+  for (const std::string& name : others) {
     if (const double ns = results.ns(name); ns != 0)
-      std::printf("  %-31s %12.1f us\n", name, ns / 1000);
+      std::printf("  %-31s %12.1f us\n", name.c_str(), ns / 1000);
   }
 }
 
@@ -267,8 +265,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-  // The maps through each program's own build, from plain malloc, copied before the next build.
-  set_map_allocator(nullptr);
+  // The maps through each program's own build, from the heap, copied before the next build.
   std::vector<SweepProgram> sweep_programs;
   bumpxy::program.build();
   const bumpxy::Maps xy = bumpxy::built_maps();
@@ -318,7 +315,7 @@ int main(int argc, char** argv) {
                                                bumpsoft::render_linear_reference, kLinearPixels);
                                  });
   }
-  for (const EffectProgram* program : {&bumpxy::program, &bumpdiag::program, &bumpsoft::program}) {
+  for (const EffectProgram* program : kPrograms) {
     register_builds_and_steps(*program);
   }
 

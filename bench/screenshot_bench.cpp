@@ -32,7 +32,7 @@ struct Scene {
 };
 
 ScreenshotKind kind_of(const benchmark::State& state) {
-  return state.range(0) == 0 ? ScreenshotKind::picture : ScreenshotKind::exact_frame;
+  return state.range(0) == 0 ? ScreenshotKind::kPicture : ScreenshotKind::kExactFrame;
 }
 
 // The frame loop's side only; the writes finish outside the timing, so a fixed number of presses

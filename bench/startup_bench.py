@@ -5,7 +5,7 @@ with the window at its default 1280x960. The program reports the moment (steady 
 CLOCK_MONOTONIC as Python's time.monotonic) on standard error when BUMPFX_REPORT_FIRST_FRAME is
 set, and is ended with SIGTERM right after.
 
-usage: startup_bench.py BIN-DIR [PROGRAM...]
+usage: startup_bench.py BIN-DIR PROGRAM...
 """
 
 import os
@@ -17,7 +17,6 @@ import sys
 import time
 
 LAUNCHES = 20
-PROGRAMS = ["bumpxy", "bumpdiag", "bumpsoft"]
 
 
 def start_xvfb():
@@ -56,10 +55,10 @@ def launch(path, display):
 
 
 def main():
-    if len(sys.argv) < 2:
+    if len(sys.argv) < 3:
         print(__doc__, file=sys.stderr)
         return 2
-    bin_dir, programs = sys.argv[1], sys.argv[2:] or PROGRAMS
+    bin_dir, programs = sys.argv[1], sys.argv[2:]
     server, display = start_xvfb()
     try:
         print(f"\nStart-up: exec to frame 0 presented, {LAUNCHES} launches each (Xvfb 1600x1200x24, window 1280x960)")

@@ -4,9 +4,21 @@
 // defines all of them, and exactly one host is linked into an executable.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "screen_map.h"
+
+// Called by run_effect before anything else, with the arguments main was given (the program's
+// name first, as C hands them). The host keeps the switches it takes for later; one that answers
+// a switch by itself (--help, --version) writes its text and ends the process here, before a map
+// is built or the display changes. Every other argument is left alone.
+void read_command_line(int count, char** arguments);
+
+// Called by obtain_map_bytes for each map a program's build asks for: `bytes` of memory the
+// program holds until the process ends, or nullptr when there is none to be had (the core then
+// reports runtime error 203). The desktop hosts take it from the C library's heap.
+void* allocate_map(std::size_t bytes);
 
 // Called by start_effect once the maps are built. Shows a 320x200 screen of zeros, titled with
 // the program's name where the host has titles, and resets the palette to the host's default
@@ -21,24 +33,25 @@ void palette_begin(std::uint8_t index);
 void palette_write(std::uint8_t value);
 
 // The screen of the graphics mode; a byte stored there is the pixel's palette index. Valid from
-// set_graphics_mode until set_text_mode. run_effect hands it to the program's frame step.
+// set_graphics_mode until set_text_mode. step_effect hands it to the program's frame step each
+// frame.
 FrameBuffer& frame_buffer();
 
-// Called by run_effect after every frame it draws: shows the finished frame, holds the effect
+// Called by step_effect after every frame it draws: shows the finished frame, holds the effect
 // to the host's pace (sleeping, never spinning), and takes the key and window events that have
 // arrived, so read_keyboard_port and quit_requested answer for them.
 void present_frame();
 
-// Called by run_effect after the graphics mode ends: back to text (the desktop host closes its
+// Called by finish_effect when the effect is over: back to text (the desktop host closes its
 // window, the browser page shows its text screen).
 void set_text_mode();
 
-// Called by run_effect at the top of every frame: the byte the keyboard data port holds, the PC
+// Called by step_effect at the top of every frame: the byte the keyboard data port holds, the PC
 // scan code of the latest key event (a release has bit 7 set). Never waits and takes nothing out
 // of a queue: the same byte comes back until another key event arrives.
 std::uint8_t read_keyboard_port();
 
-// Called by run_effect at the top of every frame: true once the desktop has asked the program to
+// Called by step_effect at the top of every frame: true once the desktop has asked the program to
 // end (its window closed, a signal to quit); such a request ends the run just as Esc does.
 bool quit_requested();
 
@@ -54,6 +67,6 @@ void write_standard_output(const char* text);
 // address to count from (a WebAssembly module).
 bool code_offset(const void* code_address, std::uint32_t& offset);
 
-// Called by run_effect after set_text_mode and by the start-up failures: ends the process with
+// Called by finish_effect after set_text_mode and by the start-up failures: ends the process with
 // exit code `code`, writing nothing.
 [[noreturn]] void exit_process(int code);

@@ -1,6 +1,5 @@
 #include "effect.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "compat.h"
@@ -8,8 +7,6 @@
 #include "light_spot.h"
 
 namespace {
-
-MapAllocator map_allocator = nullptr;
 
 // Four upper-case hexadecimal digits of `value` at `text`.
 void put_hex16(char* text, std::uint32_t value) {
@@ -29,10 +26,8 @@ void put_hex16(char* text, std::uint32_t value) {
 
 }  // namespace
 
-void set_map_allocator(MapAllocator allocator) { map_allocator = allocator; }
-
 BUMPFX_NOINLINE std::uint8_t* obtain_map_bytes() {
-  void* map = map_allocator ? map_allocator(kMapBytes) : std::malloc(kMapBytes);
+  void* map = allocate_map(kMapBytes);
   if (map == nullptr) report_map_failure(BUMPFX_RETURN_ADDRESS());
   std::memset(map, 0, kMapBytes);  // no byte of a map is ever left undefined
   return static_cast<std::uint8_t*>(map);
@@ -55,13 +50,22 @@ void start_effect(const EffectProgram& program) {
   program.reset_angles();
 }
 
-void run_effect(const EffectProgram& program) {
-  start_effect(program);
-  FrameBuffer& screen = frame_buffer();
-  while (read_keyboard_port() != kEscapeDown && !quit_requested()) {
-    program.frame(screen);
-    present_frame();
-  }
+bool step_effect(const EffectProgram& program) {
+  if (read_keyboard_port() == kEscapeDown || quit_requested()) return false;
+  program.frame(frame_buffer());
+  present_frame();
+  return true;
+}
+
+void finish_effect() {
   set_text_mode();
   exit_process(0);
+}
+
+void run_effect(const EffectProgram& program, int argument_count, char** arguments) {
+  read_command_line(argument_count, arguments);
+  start_effect(program);
+  while (step_effect(program)) {
+  }
+  finish_effect();
 }

@@ -1,7 +1,6 @@
 // Vector helpers shared by the SIMD renderers (render_sweep in the core, bumpsoft's render_linear):
 // sixteen light-map look-ups at once, with the indices computed in vector lanes and the bytes
-// fetched by scalar loads, which beat hardware gathers on the processors we measured (bench/);
-// and render_sweep's AVX2 step, which that benchmark's hardware-gather variant shares.
+// fetched by scalar loads, which beat hardware gathers on the processors we measured (bench/).
 #pragma once
 
 #include "compat.h"
@@ -20,14 +19,12 @@ constexpr int kLightStep = 16;  // pixels per store_light_step
 #include <cstring>
 #include <utility>
 
-#include "sweep_light.h"
-
 namespace light_gather_detail {
 
 // pinsrw takes its word straight from memory: one load and one insert per pixel.
 template <int kLane>
 BUMPFX_ALWAYS_INLINE __m128i insert_light(__m128i words, const LightMap& light,
-                                                           std::uint64_t four_indices) {
+                                          std::uint64_t four_indices) {
   std::uint16_t pair;
   std::memcpy(&pair, light + static_cast<std::uint16_t>(four_indices >> (16 * (kLane % 4))), 2);
   return _mm_insert_epi16(words, pair, kLane);
@@ -35,7 +32,7 @@ BUMPFX_ALWAYS_INLINE __m128i insert_light(__m128i words, const LightMap& light,
 
 template <int... kLanes>
 BUMPFX_ALWAYS_INLINE __m128i gather_words(const LightMap& light, __m128i indices,
-                                                           std::integer_sequence<int, kLanes...>) {
+                                          std::integer_sequence<int, kLanes...>) {
   const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(indices));
   const auto high =
       static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(indices, indices)));
@@ -49,8 +46,7 @@ BUMPFX_ALWAYS_INLINE __m128i gather_words(const LightMap& light, __m128i indices
 // The light bytes at the sixteen unsigned 16-bit indices in first8 and last8, in lane order.
 // Each look-up loads two bytes, so every index must be at most 63999: the byte after it is then
 // still inside the 64001-byte map. Callers turn clipped lanes into index 0 before calling.
-BUMPFX_ALWAYS_INLINE __m128i gather_light(const LightMap& light, __m128i first8,
-                                                           __m128i last8) {
+BUMPFX_ALWAYS_INLINE __m128i gather_light(const LightMap& light, __m128i first8, __m128i last8) {
   const auto lanes = std::make_integer_sequence<int, 8>{};
   const __m128i low_bytes = _mm_set1_epi16(0x00FF);
   const __m128i first = light_gather_detail::gather_words(light, first8, lanes);
@@ -69,41 +65,12 @@ inline __m128i sign_extend_high(__m128i bytes) {
 // Writes sixteen pixels at screen + p: the light at the lanes' indices where `inside` (one byte
 // per pixel) is all ones, 0 elsewhere. Clipped lanes must carry index 0, so no look-up leaves
 // the map; a step that is clipped throughout makes no look-up at all.
-BUMPFX_ALWAYS_INLINE void store_light_step(FrameBuffer& screen, int p,
-                                                            const LightMap& light, __m128i inside,
-                                                            __m128i first8, __m128i last8) {
+BUMPFX_ALWAYS_INLINE void store_light_step(FrameBuffer& screen, int p, const LightMap& light,
+                                           __m128i inside, __m128i first8, __m128i last8) {
   const __m128i pixels = _mm_movemask_epi8(inside) == 0
                              ? _mm_setzero_si128()
                              : _mm_and_si128(inside, gather_light(light, first8, last8));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(screen + p), pixels);
-}
-
-// Sixteen pixels of one render_sweep_avx2 step, from p = 320*y + x on, in 16-bit lanes: the
-// light-map index each reads (0 where clipped) and all ones in the lanes whose column and row lie inside the map.
-struct SweepStepAvx2 {
-  __m256i index;
-  __m256i inside;
-};
-
-BUMPFX_TARGET_AVX2 BUMPFX_ALWAYS_INLINE SweepStepAvx2 sweep_step_avx2(const SlopeMap& slopes_x,
-                                                                     const SlopeMap& slopes_y,
-                                                                     LightPosition position, int x,
-                                                                     int y) {
-  const int p = y * kScreenWidth + x;
-  const __m256i lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m256i gx =
-      _mm256_cvtepi8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(slopes_x + p)));
-  const __m256i gy =
-      _mm256_cvtepi8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(slopes_y + p)));
-  const __m256i u = _mm256_add_epi16(
-      _mm256_add_epi16(_mm256_set1_epi16(static_cast<short>(position.lx + x)), lane), gx);
-  const __m256i v = _mm256_add_epi16(_mm256_set1_epi16(static_cast<short>(position.ly + y)), gy);
-  const __m256i beyond = _mm256_or_si256(_mm256_subs_epu16(u, _mm256_set1_epi16(kScreenWidth - 1)),
-                                         _mm256_subs_epu16(v, _mm256_set1_epi16(kScreenHeight - 1)));
-  const __m256i inside = _mm256_cmpeq_epi16(beyond, _mm256_setzero_si256());  // negative is huge
-  const __m256i index = _mm256_and_si256(
-      inside, _mm256_add_epi16(_mm256_mullo_epi16(v, _mm256_set1_epi16(kScreenWidth)), u));
-  return {index, inside};
 }
 
 #endif

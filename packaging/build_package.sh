@@ -19,7 +19,8 @@ export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(packaging/source_date_epoch.sh)}
 flags=(env DEB_BUILD_MAINT_OPTIONS=hardening=+all CC=$compiler dpkg-architecture -a "$architecture" -c
   dpkg-buildflags --get)
 cmake --preset "$preset" -DCMAKE_CXX_FLAGS="$("${flags[@]}" CXXFLAGS) $("${flags[@]}" CPPFLAGS)" \
-  -DCMAKE_EXE_LINKER_FLAGS="$("${flags[@]}" LDFLAGS)" -DBUMPFX_PAGES_URL="${BUMPFX_PAGES_URL:-}" >/dev/null
+  -DCMAKE_EXE_LINKER_FLAGS="$("${flags[@]}" LDFLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$("${flags[@]}" LDFLAGS)" \
+  -DCMAKE_MODULE_LINKER_FLAGS="$("${flags[@]}" LDFLAGS)" -DBUMPFX_PAGES_URL="${BUMPFX_PAGES_URL:-}" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)" >&2
 rm -f "$tree"/bumpfx_*.deb
 # CPack gives the folders it makes and the package's own members the modes the umask leaves.

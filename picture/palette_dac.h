@@ -8,12 +8,15 @@
 #include <cstddef>
 #include <cstdint>
 
-// 256 entries of red, green, blue: the DAC's 6-bit components, or the same widened to 8 bits.
-using PaletteComponents = std::array<std::uint8_t, 256 * 3>;
+// 256 entries of red, green, blue, entry i at 3i, 3i+1, 3i+2: in the DAC's 6-bit units (0 to 63),
+// and the same widened to 8-bit units (0 to 255), as pictures and files show them. Two types, so
+// one cannot be handed where the other is meant.
+struct Palette6 : std::array<std::uint8_t, 256 * 3> {};
+struct Palette8 : std::array<std::uint8_t, 256 * 3> {};
 
 struct PaletteDac {
-  PaletteComponents components{};  // red, green, blue of entry i at 3i, 3i+1, 3i+2
-  int position = 0;                // component index of the next write
+  Palette6 components{};
+  int position = 0;  // component index of the next write
 };
 
 struct Colour8 {
@@ -53,8 +56,8 @@ void dac_write_colour(PaletteDac& dac, std::uint8_t value, ShowColour show) {
 }
 
 // All 256 entries in 8-bit units, as a picture or a file shows them.
-inline PaletteComponents widen_palette(const PaletteComponents& dac_components) {
-  PaletteComponents widened{};
+inline Palette8 widen_palette(const Palette6& dac_components) {
+  Palette8 widened{};
   for (std::size_t i = 0; i < widened.size(); ++i) widened[i] = dac_to_8bit(dac_components[i]);
   return widened;
 }

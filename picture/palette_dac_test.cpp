@@ -56,7 +56,7 @@ TEST(PaletteDac, AnEntryIsShownOnceItsBlueArrivesAndWritingWrapsPastTheLast) {
 TEST(PaletteDac, TheWidenedPaletteHoldsEveryEntrysColourInPlace) {
   PaletteDac dac;
   for (std::size_t i = 0; i < dac.components.size(); ++i) dac.components[i] = static_cast<std::uint8_t>((i * 7) % 64);
-  const PaletteComponents widened = widen_palette(dac.components);
+  const Palette8 widened = widen_palette(dac.components);
   for (int entry = 0; entry < 256; ++entry) {
     const Colour8 colour = entry_colour(dac, entry);
     EXPECT_EQ(widened[3 * entry], colour.red) << entry;

@@ -13,7 +13,7 @@ void png_warned(png_structp, png_const_charp) {}
 // One image: indexed with `palette` (256 entries) when it is given, else RGB from four bytes a
 // pixel, tagged sRGB; `row_bytes` from one row of `pixels` to the next.
 bool write_png_image(std::FILE* stream, const std::uint8_t* pixels, int width, int height,
-                     std::size_t row_bytes, const ImagePalette* palette, PixelAspect aspect) {
+                     std::size_t row_bytes, const Palette8* palette, PixelAspect aspect) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_failed, png_warned);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -33,7 +33,7 @@ bool write_png_image(std::FILE* stream, const std::uint8_t* pixels, int width, i
     png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);  // the window's colours, as the monitor shows them
   }
   // Six pixels a unit across and five down: a pixel is 1/6 wide and 1/5 tall, so 5:6.
-  if (aspect == PixelAspect::five_by_six) png_set_pHYs(png, info, 6, 5, PNG_RESOLUTION_UNKNOWN);
+  if (aspect == PixelAspect::kFiveBySix) png_set_pHYs(png, info, 6, 5, PNG_RESOLUTION_UNKNOWN);
   png_write_info(png, info);
   if (palette == nullptr) png_set_filler(png, 0, PNG_FILLER_AFTER);  // the fourth byte stays out of the file
   for (int y = 0; y < height; ++y) png_write_row(png, pixels + static_cast<std::size_t>(y) * row_bytes);
@@ -44,12 +44,12 @@ bool write_png_image(std::FILE* stream, const std::uint8_t* pixels, int width, i
 
 }  // namespace
 
-bool write_indexed_png(std::FILE* stream, const FrameBuffer& frame, const ImagePalette& palette,
+bool write_indexed_png(std::FILE* stream, const FrameBuffer& frame, const Palette8& palette,
                        PixelAspect aspect) {
   return write_png_image(stream, frame, kScreenWidth, kScreenHeight, kScreenWidth, &palette, aspect);
 }
 
 bool write_rgb_png(std::FILE* stream, const std::uint8_t* rgba, int width, int height) {
   return write_png_image(stream, rgba, width, height, static_cast<std::size_t>(width) * 4, nullptr,
-                         PixelAspect::unstated);
+                         PixelAspect::kUnstated);
 }

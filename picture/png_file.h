@@ -10,16 +10,13 @@
 #include "core/screen_map.h"
 #include "picture/palette_dac.h"
 
-// 256 entries of red, green, blue in 8-bit units: widen_palette of the DAC's.
-using ImagePalette = PaletteComponents;
-
 // What the file says of its pixels' shape: nothing (viewers show them square), or 5:6 in a pHYs
 // chunk, each pixel 1.2 times as tall as wide, so that viewers that honour it show 320x200 as 4:3.
-enum class PixelAspect { unstated, five_by_six };
+enum class PixelAspect { kUnstated, kFiveBySix };
 
 // Writes 320x200 indexed pixels to `stream`; false when the stream or libpng fails.
-bool write_indexed_png(std::FILE* stream, const FrameBuffer& frame, const ImagePalette& palette,
-                       PixelAspect aspect = PixelAspect::unstated);
+bool write_indexed_png(std::FILE* stream, const FrameBuffer& frame, const Palette8& palette,
+                       PixelAspect aspect = PixelAspect::kUnstated);
 
 // 8-bit RGB PNG of a picture given as `width` x `height` pixels of red, green, blue and one unused
 // byte, tagged sRGB; false when the stream or libpng fails.

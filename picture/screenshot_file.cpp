@@ -13,9 +13,9 @@
 #include <system_error>
 #include <thread>
 
-#include "host/system/atomic_file.h"
 #include "picture/png_file.h"
 #include "picture/sized_picture.h"
+#include "system/atomic_file.h"
 #include "text/escape_text.h"
 
 namespace fs = std::filesystem;
@@ -49,7 +49,7 @@ struct Shot {
   ScreenshotOrder order;
   PicturesPlace place;
   FrameBuffer pixels;
-  PaletteComponents palette;  // widened to 8 bits
+  Palette8 palette;  // widened to 8 bits
 };
 
 std::mutex queue_lock;  // held only to hand a shot over or take one
@@ -94,7 +94,7 @@ void write_shot(const Shot& shot) {
   std::string error;
   const std::string folder = pictures_folder(shot.place, error);
   if (folder.empty()) return report_unsaved(order, error);
-  const bool exact = order.kind == ScreenshotKind::exact_frame;
+  const bool exact = order.kind == ScreenshotKind::kExactFrame;
   ScaledPicture scaled;
   if (!exact) {
     prepare_scaled_picture(scaled, order.size.width, order.size.height, shot.palette);
@@ -106,7 +106,7 @@ void write_shot(const Shot& shot) {
   ShotOutput output;
   if (!open_output(path(1), output.file, error)) return report_failure(order, error);
   errno = 0;
-  const bool written = exact ? write_indexed_png(output.file.stream, shot.pixels, shot.palette, PixelAspect::five_by_six)
+  const bool written = exact ? write_indexed_png(output.file.stream, shot.pixels, shot.palette, PixelAspect::kFiveBySix)
                              : write_rgb_png(output.file.stream, scaled.rgba.data(), scaled.width, scaled.height);
   if (!written) return report_failure(order, "cannot write '" + path(1) + "': " + std::strerror(errno != 0 ? errno : EIO));
   for (int copy = 1; copy <= kMostScreenshotCopies; ++copy) {

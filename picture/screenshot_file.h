@@ -1,7 +1,7 @@
 // The file of a screenshot key: the frame on screen saved as a PNG in the user's pictures folder,
 // either the 4:3 picture as the window shows it (picture/sized_picture.h, the same pixels as
 // `bumpshot --size WxH PROGRAM FRAME x.png`) or the exact 320x200 indexed frame marked 5:6; whole
-// or not at all (host/system/atomic_file.h), never over an older file. The desktop host calls it
+// or not at all (system/atomic_file.h), never over an older file. The desktop host calls it
 // at F12 (Shift+F12, Print Screen): one writer thread takes the presses in turn, so the frame loop
 // never waits for the disk, and says what became of each.
 #pragma once
@@ -35,7 +35,7 @@ std::string pictures_folder(const PicturesPlace& place, std::string& error);
 struct ScreenshotOrder {
   std::string program;
   std::uint64_t frame = 0;
-  ScreenshotKind kind = ScreenshotKind::picture;
+  ScreenshotKind kind = ScreenshotKind::kPicture;
   PictureRect size{0, 0, 1280, 960};  // the picture's, screenshot_picture_size of the window's
 };
 

@@ -167,11 +167,11 @@ TEST(ScreenshotFile, NamesSayProgramFrameAndKindAndNumberLaterCopies) {
     int copy;
     const char* name;
   } cases[] = {
-      {"bumpsoft", 0, ScreenshotKind::picture, 1, "bumpsoft-0.png"},
-      {"bumpxy", 18446744073709551615u, ScreenshotKind::picture, 1, "bumpxy-18446744073709551615.png"},
-      {"bumpdiag", 7, ScreenshotKind::exact_frame, 1, "bumpdiag-7-320x200.png"},
-      {"bumpxy", 7, ScreenshotKind::picture, 2, "bumpxy-7-2.png"},
-      {"bumpxy", 7, ScreenshotKind::exact_frame, 12, "bumpxy-7-320x200-12.png"},
+      {"bumpsoft", 0, ScreenshotKind::kPicture, 1, "bumpsoft-0.png"},
+      {"bumpxy", 18446744073709551615u, ScreenshotKind::kPicture, 1, "bumpxy-18446744073709551615.png"},
+      {"bumpdiag", 7, ScreenshotKind::kExactFrame, 1, "bumpdiag-7-320x200.png"},
+      {"bumpxy", 7, ScreenshotKind::kPicture, 2, "bumpxy-7-2.png"},
+      {"bumpxy", 7, ScreenshotKind::kExactFrame, 12, "bumpxy-7-320x200-12.png"},
   };
   for (const auto& c : cases) EXPECT_EQ(screenshot_name(c.program, c.frame, c.kind, c.copy), c.name);
 }
@@ -189,10 +189,10 @@ struct Frame {
 TEST(ScreenshotFile, SavesThePictureOrTheExactFrameAsTheyWereWhenThePressCame) {
   Home home;
   Frame frame;
-  const ImagePalette palette = widen_palette(frame.dac.components);
+  const Palette8 palette = widen_palette(frame.dac.components);
   const fs::path scratch = home.dir / ".reference";
   const std::string exact = encoded(scratch, [&](std::FILE* file) {
-    return write_indexed_png(file, frame.screen, palette, PixelAspect::five_by_six);
+    return write_indexed_png(file, frame.screen, palette, PixelAspect::kFiveBySix);
   });
   ScaledPicture scaled;
   prepare_scaled_picture(scaled, 1332, 999, palette);
@@ -200,8 +200,8 @@ TEST(ScreenshotFile, SavesThePictureOrTheExactFrameAsTheyWereWhenThePressCame) {
     return write_rgb_png(file, scale_frame(scaled, frame.screen), 1332, 999);
   });
   testing::internal::CaptureStderr();
-  save_screenshot({"bumptest", 42, ScreenshotKind::picture, {0, 0, 1332, 999}}, home.place(), frame.screen, frame.dac);
-  save_screenshot({"bumptest", 42, ScreenshotKind::exact_frame}, home.place(), frame.screen, frame.dac);
+  save_screenshot({"bumptest", 42, ScreenshotKind::kPicture, {0, 0, 1332, 999}}, home.place(), frame.screen, frame.dac);
+  save_screenshot({"bumptest", 42, ScreenshotKind::kExactFrame}, home.place(), frame.screen, frame.dac);
   std::memset(frame.screen, 0, sizeof frame.screen);  // the next frame is drawn while the files are written
   frame.dac.components.fill(0);
   finish_screenshots();
@@ -232,7 +232,7 @@ TEST(ScreenshotFile, AnOlderFileIsNeverReplacedTheNextNumberIsTaken) {
   std::ofstream(home.dir / "Pictures" / "bumptest-5.png") << "an older picture\n";
   testing::internal::CaptureStderr();
   for (int press = 0; press < 2; ++press)
-    save_screenshot({"bumptest", 5, ScreenshotKind::picture}, home.place(), frame.screen, frame.dac);
+    save_screenshot({"bumptest", 5, ScreenshotKind::kPicture}, home.place(), frame.screen, frame.dac);
   finish_screenshots();
   const fs::path pictures = home.dir / "Pictures";
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "bumptest: saved " + (pictures / "bumptest-5-2.png").string() +
@@ -262,7 +262,7 @@ TEST(ScreenshotFile, APressThatCannotBeSavedSaysSoInOneLineAndLeavesNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     testing::internal::CaptureStderr();
-    save_screenshot({"bumptest", 9, ScreenshotKind::picture}, c.place, frame.screen, frame.dac);
+    save_screenshot({"bumptest", 9, ScreenshotKind::kPicture}, c.place, frame.screen, frame.dac);
     finish_screenshots();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
     std::string news;
@@ -279,7 +279,7 @@ TEST(ScreenshotFile, TheLineAboutAFileStaysOneLineWhateverItsFolderHolds) {
   const fs::path folder = home.dir / "new\nline \x1b[2J";
   fs::create_directory(folder);
   testing::internal::CaptureStderr();
-  save_screenshot({"bumptest", 1, ScreenshotKind::exact_frame},
+  save_screenshot({"bumptest", 1, ScreenshotKind::kExactFrame},
                   pictures_place(Home::lookup({{"HOME", home.dir.string()}, {"XDG_PICTURES_DIR", folder.string()}})),
                   frame.screen, frame.dac);
   finish_screenshots();
@@ -296,7 +296,7 @@ TEST(ScreenshotFile, APressStormIsSavedOrRefusedPressByPress) {
   testing::internal::CaptureStderr();
   constexpr int kPresses = 60;
   for (int press = 0; press < kPresses; ++press) {
-    save_screenshot({"bumptest", static_cast<std::uint64_t>(press), ScreenshotKind::picture, {0, 0, 640, 480}},
+    save_screenshot({"bumptest", static_cast<std::uint64_t>(press), ScreenshotKind::kPicture, {0, 0, 640, 480}},
                     home.place(), frame.screen, frame.dac);
   }
   finish_screenshots();
@@ -357,7 +357,7 @@ bool limit_stops_threads() {
 void press_with_no_room_for_a_thread(const PicturesPlace& place) {
   Frame frame;
   leave_no_room_for_a_thread();
-  save_screenshot({"bumptest", 3, ScreenshotKind::picture}, place, frame.screen, frame.dac);
+  save_screenshot({"bumptest", 3, ScreenshotKind::kPicture}, place, frame.screen, frame.dac);
   std::string news;
   std::exit(take_screenshot_news(news) && news == "cannot save bumptest-3.png" ? 0 : 1);
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-enum class ScreenshotKind { picture, exact_frame };
+enum class ScreenshotKind { kPicture, kExactFrame };
 
 // PROGRAM-FRAME-2.png up to this: further copies of one frame's picture are refused.
 constexpr int kMostScreenshotCopies = 1000;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-void prepare_scaled_picture(ScaledPicture& scaled, int width, int height, const PaletteComponents& palette) {
+void prepare_scaled_picture(ScaledPicture& scaled, int width, int height, const Palette8& palette) {
   scaled.width = width;
   scaled.height = height;
   scaled.picture = letterbox(width, height);

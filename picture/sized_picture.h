@@ -22,7 +22,7 @@ struct ScaledPicture {
 
 // `palette` in 8-bit units (widen_palette). Allocates the picture: throws std::bad_alloc when the
 // memory cannot be had.
-void prepare_scaled_picture(ScaledPicture& scaled, int width, int height, const PaletteComponents& palette);
+void prepare_scaled_picture(ScaledPicture& scaled, int width, int height, const Palette8& palette);
 
 // Scales `frame` into scaled.rgba and returns it.
 const std::uint8_t* scale_frame(ScaledPicture& scaled, const FrameBuffer& frame);

@@ -32,7 +32,7 @@ TEST(SizedPicture, AScreenshotIsTheWindowsPictureExactly4By3AndNeverBelow1280By9
 TEST(SizedPicture, BarsAreOpaqueBlackAndThePictureHoldsThePalettesColours) {
   FrameBuffer screen;
   for (int i = 0; i < kScreenPixels; ++i) screen[i] = static_cast<std::uint8_t>(1 + (i % kScreenWidth) / 160);
-  PaletteComponents palette{};
+  Palette8 palette{};
   palette[3 * 1] = 200;      // entry 1: red, the left half
   palette[3 * 2 + 2] = 100;  // entry 2: blue, the right half
   ScaledPicture scaled;

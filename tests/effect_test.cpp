@@ -23,11 +23,13 @@ struct LoopResult {
 
 LoopResult run_with_keys(const std::vector<std::pair<long, std::uint8_t>>& keys) {
   memory_host::reset();
-  reset_map_pool();
+  memory_host::use_map_pool();
   for (const auto& [port_read, code] : keys) memory_host::script_key(port_read, code);
   LoopResult result{-1, 0, 0, memory_host::Mode::kGraphics};
   try {
-    run_effect(bumpxy::program);
+    char name[] = "bumpxy";
+    char* arguments[] = {name, nullptr};
+    run_effect(bumpxy::program, 1, arguments);
   } catch (const memory_host::Terminated& t) {
     result.exit_code = t.code;
   }
@@ -61,13 +63,43 @@ TEST(FrameLoop, EscEndsTheRunAtTheTopOfTheNextFrame) {
   EXPECT_STREQ(memory_host::program_name(), "bumpxy");
 }
 
-TEST(FrameLoop, MapFailureReportsRuntimeError203BeforeTheDisplayChanges) {
-  memory_host::reset();
-  reset_map_pool(4);  // bumpxy needs four maps
-  testing::internal::CaptureStdout();
+// A frontend that calls once a frame gets run_effect's frames and its Esc rule, one step at a time.
+TEST(FrameLoop, StepEffectIsOneFrameOfRunEffect) {
+  std::vector<std::uint64_t> drawn;
+  for (long frame = 0; frame < 3; ++frame) {
+    start_in_memory(bumpxy::program);
+    draw_frame(bumpxy::program, frame);
+    drawn.push_back(frame_digest(memory_host::screen()));
+  }
+  start_in_memory(bumpxy::program);
+  memory_host::script_key(3, kEsc);
+  for (long frame = 0; frame < 3; ++frame) {
+    ASSERT_TRUE(step_effect(bumpxy::program)) << frame;
+    EXPECT_EQ(memory_host::frames_presented(), frame + 1);
+    EXPECT_EQ(frame_digest(memory_host::screen()), drawn[frame]) << "frame " << frame;
+  }
+  EXPECT_FALSE(step_effect(bumpxy::program)) << "esc down at the top of the fourth frame";
+  EXPECT_EQ(memory_host::frames_presented(), 3) << "a step that ends the effect draws nothing";
+  EXPECT_EQ(memory_host::mode(), memory_host::Mode::kGraphics) << "the host decides when to finish";
   int code = -1;
   try {
-    run_effect(bumpxy::program);
+    finish_effect();
+  } catch (const memory_host::Terminated& t) {
+    code = t.code;
+  }
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(memory_host::mode(), memory_host::Mode::kText);
+}
+
+TEST(FrameLoop, MapFailureReportsRuntimeError203BeforeTheDisplayChanges) {
+  memory_host::reset();
+  memory_host::use_map_pool(4);  // bumpxy needs four maps
+  testing::internal::CaptureStdout();
+  int code = -1;
+  char name[] = "bumpxy", unknown[] = "-install";
+  char* arguments[] = {name, unknown, nullptr};
+  try {
+    run_effect(bumpxy::program, 2, arguments);
   } catch (const memory_host::Terminated& t) {
     code = t.code;
   }
@@ -80,6 +112,8 @@ TEST(FrameLoop, MapFailureReportsRuntimeError203BeforeTheDisplayChanges) {
   EXPECT_EQ(out.substr(out.size() - 3), ".\r\n");
   for (int i : {21, 22, 23, 24, 26, 27, 28, 29}) EXPECT_TRUE(std::isxdigit(out[i]) && !std::islower(out[i])) << out;
   EXPECT_EQ(out[25], ':');
+  EXPECT_EQ(memory_host::arguments(), (std::vector<std::string>{"bumpxy", "-install"}))
+      << "the port has the command line before the first map is asked for";
 }
 
 }  // namespace

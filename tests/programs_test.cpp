@@ -97,7 +97,7 @@ TEST(Bumpxy, ReliefAndSlopeRanges) {
   EXPECT_EQ(std::make_pair(x_lo, x_hi), std::make_pair(-56, 57));
   EXPECT_EQ(std::make_pair(y_lo, y_hi), std::make_pair(-55, 54));
   EXPECT_EQ(span(*maps.slopes_x, kRow199 + 1, kRow199 + 320), std::make_pair(-90, 97));
-  EXPECT_EQ(map_requests(), 4);
+  EXPECT_EQ(memory_host::map_requests(), 4);
 }
 
 TEST(Bumpxy, SameRunTwiceSamePictures) {
@@ -142,7 +142,7 @@ TEST(Bumpdiag, ReliefAndSlopeRanges) {
   EXPECT_EQ(span(*maps.slopes, 321, 63680), std::make_pair(-86, 89));
   // Row 199 is never computed: it stays flat.
   EXPECT_EQ(span(*maps.slopes, kRow199, kScreenPixels), std::make_pair(0, 0));
-  EXPECT_EQ(map_requests(), 3);
+  EXPECT_EQ(memory_host::map_requests(), 3);
 }
 
 TEST(Bumpdiag, OneSlopeMovesColumnAndRowTogether) {
@@ -198,7 +198,7 @@ TEST(Bumpsoft, SoftReliefProfile) {
   EXPECT_EQ(span(h, 0, kMapBytes), std::make_pair(0, 140));
   EXPECT_EQ(std::count(h, h + kMapBytes, 140), 934);
   EXPECT_EQ(span(*maps.slopes, 321, 63680), std::make_pair(-48, 49));
-  EXPECT_EQ(map_requests(), 3);
+  EXPECT_EQ(memory_host::map_requests(), 3);
 }
 
 TEST(Bumpsoft, LinearLookupBoundsAndRowWrap) {

@@ -1,6 +1,8 @@
 #include "host/memory/memory_host.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/display_port.h"
@@ -22,6 +24,13 @@ long reads = 0;
 long presents = 0;
 std::vector<KeyEvent> script;
 std::size_t next_event = 0;
+std::vector<std::string> command_line;
+
+constexpr int kPoolMaps = 4;
+alignas(16) std::array<std::uint8_t, kMapBytes> pool[kPoolMaps];
+bool pooled = false;
+int requests = 0;
+int failing_request = 0;
 
 }  // namespace
 
@@ -35,6 +44,16 @@ void reset() {
   presents = 0;
   script.clear();
   next_event = 0;
+  command_line.clear();
+  pooled = false;
+  requests = 0;
+  failing_request = 0;
+}
+
+void use_map_pool(int fail_at) {
+  pooled = true;
+  requests = 0;
+  failing_request = fail_at;
 }
 
 void script_key(long port_read, std::uint8_t scan_code) {
@@ -50,7 +69,9 @@ const FrameBuffer& screen() { return screen_bytes; }
 long port_reads() { return reads; }
 long frames_presented() { return presents; }
 std::uint8_t keyboard_port() { return port; }
-const Palette& palette() { return dac.components; }
+const Palette6& palette() { return dac.components; }
+const std::vector<std::string>& arguments() { return command_line; }
+int map_requests() { return requests; }
 
 }  // namespace memory_host
 
@@ -68,6 +89,18 @@ void palette_begin(std::uint8_t index) { dac_begin(dac, index); }
 void palette_write(std::uint8_t value) { dac_write(dac, value); }
 
 FrameBuffer& frame_buffer() { return screen_bytes; }
+
+void* allocate_map(std::size_t bytes) {
+  ++requests;
+  if (!pooled) return std::malloc(bytes);
+  if (requests == failing_request || requests > kPoolMaps || bytes > kMapBytes) return nullptr;
+  return pool[requests - 1].data();
+}
+
+// The effect takes no switches of its own; the arguments are only kept for the tests to read.
+void read_command_line(int count, char** arguments) {
+  command_line.assign(arguments, arguments + count);
+}
 
 void present_frame() { ++presents; }
 

@@ -1,11 +1,14 @@
 // The display port in memory: a frame buffer and a palette that tests and bumpshot read back,
-// key events scripted per keyboard-port read, and exit_process() turned into an exception that carries the
-// exit code. Links in place of a window's host; nothing here waits or draws. The environment and
-// standard output are the process's own.
+// key events scripted per keyboard-port read, maps from the heap or from a pool that can be made
+// to fail, and exit_process() turned into an exception that carries the exit code. Links in place
+// of a window's host; nothing here waits or draws. The environment and standard output are the
+// process's own.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/screen_map.h"
 #include "picture/palette_dac.h"
@@ -19,7 +22,8 @@ struct Terminated {
   int code;
 };
 
-// Back to the state at process start: text mode, zero screen, black palette, no key events.
+// Back to the state at process start: text mode, zero screen, black palette, no key events, maps
+// from the heap.
 void reset();
 
 // A key event (a scan code; Esc down is 1, Esc up 0x81) that arrives just before keyboard-port
@@ -34,8 +38,19 @@ long port_reads();                 // keyboard port reads so far, one per frame 
 long frames_presented();           // present_frame calls so far
 std::uint8_t keyboard_port();      // the latest key event
 
-// 256 entries of red, green, blue in 6-bit units, as written through the palette port.
-using Palette = decltype(PaletteDac::components);
-const Palette& palette();
+// The palette as written through the palette port.
+const Palette6& palette();
+
+// From here until the next reset, maps come from a fixed pool of four (the most a program asks
+// for) served from its start, so that one process (a test binary, a benchmark) can build programs
+// many times without the heap growing. Request number `fail_at` (1 is the first, 0 for none)
+// fails as an exhausted heap would, and so does a fifth.
+void use_map_pool(int fail_at = 0);
+
+// Map requests since the last reset or use_map_pool, the failing one included.
+int map_requests();
+
+// The arguments run_effect handed the port, the program's name first; none after a reset.
+const std::vector<std::string>& arguments();
 
 }  // namespace memory_host

@@ -6,9 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "core/display_port.h"
+
 namespace {
 
-HackSwitches switches;  // constant-initialised, so no later initialiser overwrites what is read
+HackSwitches switches;
 
 // The text on standard output and the end of the process: 0, or 1 with one line when it cannot
 // be written (standard output closed, or a full disk).
@@ -19,7 +21,9 @@ HackSwitches switches;  // constant-initialised, so no later initialiser overwri
   std::exit(1);
 }
 
-void read_command_line(int count, char** arguments, char**) {
+}  // namespace
+
+void read_command_line(int count, char** arguments) {
   if (count < 1 || arguments == nullptr || arguments[0] == nullptr) return;
   switches = read_hack_switches(count - 1, arguments + 1);
   const char* slash = std::strrchr(arguments[0], '/');
@@ -27,11 +31,5 @@ void read_command_line(int count, char** arguments, char**) {
   if (switches.help) answer(program, usage_text(program));
   if (switches.version) answer(program, std::string(program) + " " + BUMPFX_VERSION + "\n");
 }
-
-// Run by the C library with argc, argv and envp, among the executable's static initialisers.
-__attribute__((section(".init_array"), used)) void (*const read_command_line_at_start)(int, char**, char**) =
-    read_command_line;
-
-}  // namespace
 
 const HackSwitches& command_line_switches() { return switches; }

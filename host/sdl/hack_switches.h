@@ -1,6 +1,7 @@
 // The command line of the desktop programs: the switches every screensaver hack takes and the
-// two that answer without showing anything. Read before main (command_line.cpp) and consulted
-// when the window opens (window_open.cpp); kept apart from both so tests can check every form.
+// two that answer without showing anything. Read when run_effect hands the port the command line
+// (command_line.cpp) and consulted when the window opens (window_open.cpp); kept apart from both
+// so tests can check every form.
 #pragma once
 
 #include <string>

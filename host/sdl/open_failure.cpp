@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "core/display_port.h"
-#include "host/sdl/foreign_window.h"
+#include "host/sdl/x11/foreign_window.h"
 
 void fail_to_open(const char* program, const char* reason, ...) {
   // A screensaver's window destroyed while the program took it up is its stop, not a failure.

@@ -1,29 +1,31 @@
 // How the desktop window is drawn, chosen once when it opens: the window's surface by the
 // processor (surface_path.h) where the window has one, textures where the user names a renderer
 // or it has none (texture_path.h), and the palette as the window's colormap on an 8-bit display
-// (x11_indexed.h), the window opened again on another X visual where SDL's first gives no surface.
-// A screensaver's window too large for a surface is drawn with requests of our own (x11_true_colour.h).
+// (x11/indexed.h), the window opened again on another X visual where SDL's first gives no surface.
+// A screensaver's window too large for a surface is drawn with requests of our own (x11/true_colour.h).
 // sdl_host.cpp opens it at set_graphics_mode, hands it each palette entry and every frame.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
+#include <variant>
 
 #include "core/screen_map.h"
 #include "host/sdl/surface_path.h"
 #include "host/sdl/texture_path.h"
-#include "host/sdl/x11_indexed.h"
-#include "host/sdl/x11_true_colour.h"
+#include "host/sdl/x11/indexed.h"
+#include "host/sdl/x11/true_colour.h"
 #include "picture/palette_dac.h"
 
+// The path the window is drawn by, with what it holds: chosen once, when the window opens
+// (std::monostate before that and once closed).
+using DrawingPath = std::variant<std::monostate, SurfacePath, TexturePath, X11Indexed*, X11TrueColour*>;
+
 struct Presenter {
+  DrawingPath path;
   std::uint32_t colours[256];                // the palette widened to 8 bits a channel, in colour_format
-  SDL_PixelFormat* colour_format = nullptr;  // the pixels of the texture or of the window's surface
-  TexturePath textures;                      // in use when textures.renderer is set
-  X11Indexed* indexed = nullptr;             // in use when set
-  X11TrueColour* true_colour = nullptr;      // in use when set: a foreign window too large for a surface
-  SurfacePath surface;                       // in use otherwise
+  SDL_PixelFormat* colour_format = nullptr;  // the pixels of the path's picture
 };
 
 // Chooses and opens the path for `window`, which it may replace by the same window on another

@@ -15,7 +15,7 @@ void press_screenshot_key(const ScreenshotKey& key, SDL_Window* window, bool exa
                           const FrameBuffer& screen, const PaletteDac& dac) {
   int width = 0, height = 0;
   SDL_GetWindowSizeInPixels(window, &width, &height);
-  const ScreenshotOrder order{key.program, frame, exact_frame ? ScreenshotKind::exact_frame : ScreenshotKind::picture,
+  const ScreenshotOrder order{key.program, frame, exact_frame ? ScreenshotKind::kExactFrame : ScreenshotKind::kPicture,
                               screenshot_picture_size(letterbox(width, height))};
   save_screenshot(order, key.place, screen, dac);
 }

@@ -1,7 +1,7 @@
 // The desktop host of the display port: the 320x200 screen in a resizable SDL window (or the
 // window a screensaver hands it), the palette as a table of 256 colours, the keyboard data port
-// fed from the window's key events, and the frame pace that holds the effects to the VGA mode's
-// refresh rate. Linked into bumpxy, bumpdiag and bumpsoft in place of the memory host. This file
+// fed from the window's key events, and the frame clock that holds the effects to the VGA mode's
+// refresh rate. Linked into every desktop program in place of the memory host. This file
 // is the port and what the program owns; opening, drawing and events are the files it includes.
 #include <SDL.h>
 
@@ -13,14 +13,14 @@
 
 #include "core/display_port.h"
 #include "host/sdl/first_frame_report.h"
-#include "host/sdl/foreign_window.h"
 #include "host/sdl/presenter.h"
 #include "host/sdl/screenshot_key.h"
 #include "host/sdl/window_events.h"
 #include "host/sdl/window_open.h"
-#include "host/system/quit_signals.h"
-#include "picture/frame_pace.h"
+#include "host/sdl/x11/foreign_window.h"
+#include "picture/frame_clock.h"
 #include "picture/palette_dac.h"
+#include "system/quit_signals.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ FrameBuffer screen;
 PaletteDac dac;
 Presenter presenter;
 WindowInput input;
-FramePace pace;
+FrameClock frame_clock;
 ScreenshotKey screenshot_key;
 std::uint64_t frame_on_screen = 0;  // counted from 0 as bumpshot counts, for the screenshot key
 
@@ -62,7 +62,7 @@ void set_graphics_mode(const char* program_name) {
   frame_on_screen = 0;
   window_shown = window_is_foreign;  // the screensaver shows its window itself
   report_first_frame_pending = first_frame_report_asked();
-  start_pace(pace, HostClock::now());
+  start_frame_clock(frame_clock, HostClock::now());
 }
 
 void palette_begin(std::uint8_t index) { dac_begin(dac, index); }
@@ -73,13 +73,16 @@ void palette_write(std::uint8_t value) {
 
 FrameBuffer& frame_buffer() { return screen; }
 
+// Maps from the heap, never freed: the program holds them until it ends.
+void* allocate_map(std::size_t bytes) { return std::malloc(bytes); }
+
 void present_frame() {
   if (window_shown) {
-    std::this_thread::sleep_until(next_frame_deadline(pace, HostClock::now()));
+    std::this_thread::sleep_until(next_frame_deadline(frame_clock, HostClock::now()));
   } else {  // frame 0 goes out at once, and the frame clock starts from it
     SDL_ShowWindow(window);
     window_shown = true;
-    start_pace(pace, HostClock::now());
+    start_frame_clock(frame_clock, HostClock::now());
   }
   present_screen(presenter, window, screen);
   if (report_first_frame_pending) {

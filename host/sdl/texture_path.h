@@ -12,7 +12,7 @@
 #include "core/screen_map.h"
 
 struct TexturePath {
-  SDL_Renderer* renderer = nullptr;       // null: this path is not in use
+  SDL_Renderer* renderer = nullptr;
   SDL_Texture* screen_texture = nullptr;  // the screen through the colour table, 320x200
   SDL_Texture* prescaled = nullptr;       // the screen enlarged by a whole factor, pixels kept square
   int prescale = 0;                       // that factor

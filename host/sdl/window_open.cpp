@@ -8,11 +8,11 @@
 #include <string>
 
 #include "host/sdl/command_line.h"
-#include "host/sdl/foreign_window.h"
 #include "host/sdl/open_failure.h"
 #include "host/sdl/session_bus.h"
-#include "host/sdl/window_id.h"
-#include "host/sdl/x11_errors.h"
+#include "host/sdl/x11/errors.h"
+#include "host/sdl/x11/foreign_window.h"
+#include "host/sdl/x11/window_id.h"
 #include "picture/layout.h"
 #include "text/escape_text.h"
 

@@ -4,10 +4,11 @@
 // here than any scale of the canvas's own); the keyboard data port is fed from the page's key
 // events, and the text mode is the page's text screen. The page runtime (web/bumpfx.js) owns the
 // canvas, the key queue and the frame clock; this file only hands it pixels and takes key bytes.
-// Linked into the web builds of bumpxy, bumpdiag and bumpsoft.
+// Linked into the web build of every program.
 #include <emscripten.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -93,6 +94,12 @@ void palette_write(std::uint8_t value) {
 }
 
 FrameBuffer& frame_buffer() { return screen; }
+
+// Maps from the heap, never freed: the program holds them until it ends.
+void* allocate_map(std::size_t bytes) { return std::malloc(bytes); }
+
+// A page has no command line: the module is started with its name alone.
+void read_command_line(int, char**) {}
 
 // Shows the finished frame, gives the browser its turn until the next frame is due, then applies
 // the key events that arrived meanwhile, in order, so the port holds the latest.

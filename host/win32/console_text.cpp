@@ -1,5 +1,6 @@
 #include "host/win32/console_text.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -28,14 +29,14 @@ void write_console(DWORD which, const char* text) {
   WriteFile(handle, text, length, &written, nullptr);
 }
 
-void fail_to_open(const char* program, const char* reason, bool with_error) {
-  const unsigned long error = GetLastError();  // before anything here can change it
+void fail_to_open(const char* program, const char* reason, ...) {
+  char said[400];
+  va_list arguments;
+  va_start(arguments, reason);
+  std::vsnprintf(said, sizeof said, reason, arguments);
+  va_end(arguments);
   char line[512];
-  if (with_error) {
-    std::snprintf(line, sizeof line, "%s: cannot open a window: %s (error %lu)\n", program, reason, error);
-  } else {
-    std::snprintf(line, sizeof line, "%s: cannot open a window: %s\n", program, reason);
-  }
+  std::snprintf(line, sizeof line, "%s: cannot open a window: %s\n", program, said);
   write_console(STD_ERROR_HANDLE, line);
   exit_process(1);
 }

@@ -9,6 +9,6 @@
 // or nowhere when there is no such handle and no console to attach to.
 void write_console(DWORD which, const char* text);
 
-// "PROGRAM: cannot open a window: REASON (error N)" on standard error, then exit code 1. The error
-// number (GetLastError) is left out where the reason is not a failed call.
-[[noreturn]] void fail_to_open(const char* program, const char* reason, bool with_error = true);
+// "PROGRAM: cannot open a window: REASON" on standard error, REASON formatted as printf does
+// (a failed call's reason ends in its GetLastError, "(error N)"), then exit code 1.
+[[noreturn]] __attribute__((format(gnu_printf, 2, 3))) void fail_to_open(const char* program, const char* reason, ...);

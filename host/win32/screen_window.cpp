@@ -212,7 +212,8 @@ void register_window_class(const char* program) {
   window_class.hIcon = LoadIconW(window_class.hInstance, MAKEINTRESOURCEW(1));
   window_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   window_class.lpszClassName = kWindowClass;
-  if (RegisterClassExW(&window_class) == 0) fail_to_open(program, "the window class cannot be registered");
+  if (RegisterClassExW(&window_class) == 0)
+    fail_to_open(program, "the window class cannot be registered (error %lu)", GetLastError());
 }
 
 // The settings' preview is a child window of their dialog; any other window (the desktop's, a
@@ -220,9 +221,8 @@ void register_window_class(const char* program) {
 HWND preview_parent(const char* program) {
   const HWND parent = reinterpret_cast<HWND>(launch.window);
   if (!IsWindow(parent) || (GetWindowLongPtrW(parent, GWL_STYLE) & WS_CHILD) == 0) {
-    char reason[96];
-    wsprintfA(reason, "/p %Iu names no preview: that window is not a child window", launch.window);
-    fail_to_open(program, reason, false);
+    fail_to_open(program, "/p %llu names no preview: that window is not a child window",
+                 static_cast<unsigned long long>(launch.window));
   }
   return parent;
 }
@@ -264,7 +264,7 @@ void open_screen_window(const Launch& how, const char* program) {
   wchar_t name[64];
   if (MultiByteToWideChar(CP_UTF8, 0, program, -1, name, 64) == 0) name[0] = L'\0';
   window = open_window(name, program);
-  if (window == nullptr) fail_to_open(program, "CreateWindowEx failed");
+  if (window == nullptr) fail_to_open(program, "CreateWindowEx failed (error %lu)", GetLastError());
   window_dc = GetDC(window);
   RECT client{};
   GetClientRect(window, &client);  // WM_SIZE tells every later size

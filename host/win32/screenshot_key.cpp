@@ -22,7 +22,7 @@ struct Shot {
   char program[32];
   std::uint64_t frame;
   FrameBuffer pixels;
-  PaletteComponents palette;  // in 8-bit units
+  Palette8 palette;  // in 8-bit units
   ScreenshotKind kind;
   PictureRect size;  // the 4:3 picture's
 };
@@ -111,7 +111,7 @@ HRESULT encode(const Shot& shot, IStream* stream) {
   if (SUCCEEDED(result)) result = encoder->CreateNewFrame(&frame.p, nullptr);
   if (SUCCEEDED(result)) result = frame->Initialize(nullptr);
   if (SUCCEEDED(result))
-    result = shot.kind == ScreenshotKind::exact_frame ? write_exact(factory.p, frame.p, shot)
+    result = shot.kind == ScreenshotKind::kExactFrame ? write_exact(factory.p, frame.p, shot)
                                                       : write_picture(frame.p, shot);
   if (SUCCEEDED(result)) result = frame->Commit();
   if (SUCCEEDED(result)) result = encoder->Commit();
@@ -141,7 +141,7 @@ HRESULT save_encoded(const Shot& shot, IStream* stream, const wchar_t* path) {
   const auto* png = static_cast<const std::uint8_t*>(GlobalLock(memory));
   if (png == nullptr) return E_OUTOFMEMORY;
   const auto size = static_cast<std::size_t>(about.cbSize.QuadPart);
-  if (shot.kind == ScreenshotKind::exact_frame) {
+  if (shot.kind == ScreenshotKind::kExactFrame) {
     // Six pixels across for every five down: a pixel 1.2 times as tall as wide.
     const std::vector<std::uint8_t> shaped = with_pixel_shape(png, size, 6, 5);
     result = shaped.empty() ? E_UNEXPECTED : write_file(path, shaped.data(), shaped.size());
@@ -228,7 +228,7 @@ void start_screenshot(const char* program, std::uint64_t frame, const FrameBuffe
     shot->frame = frame;
     std::memcpy(shot->pixels, screen, sizeof shot->pixels);
     shot->palette = widen_palette(dac.components);
-    shot->kind = exact ? ScreenshotKind::exact_frame : ScreenshotKind::picture;
+    shot->kind = exact ? ScreenshotKind::kExactFrame : ScreenshotKind::kPicture;
     shot->size = screenshot_picture_size(shown);
     writer = CreateThread(nullptr, 0, write_shot, shot, 0, nullptr);
   }

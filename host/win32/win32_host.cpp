@@ -1,8 +1,8 @@
 // The Windows host of the display port, written straight against the Win32 API: the 320x200
 // screen in a resizable window (or, as a screensaver, over every monitor or in the preview window
 // it is given), the palette as a 256-entry colour table, the keyboard data port fed from the
-// window's key messages, and the 70.086 Hz frame clock. Linked into bumpxy.exe, bumpdiag.exe and
-// bumpsoft.exe in place of the desktop host. The window is screen_window.cpp's; this file is the
+// window's key messages, and the 70.086 Hz frame clock. Linked into every program's .exe in place
+// of the desktop host. The window is screen_window.cpp's; this file is the
 // port and the settings box.
 #include <windows.h>
 
@@ -10,23 +10,25 @@
 #include <cstring>
 
 #include "core/display_port.h"
-#include "host/system/code_offset.h"
-#include "host/system/quit_signals.h"
 #include "host/win32/console_text.h"
 #include "host/win32/frame_timer.h"
 #include "host/win32/launch.h"
+#include "host/win32/running_mark.h"
 #include "host/win32/screen_window.h"
 #include "host/win32/screenshot_key.h"
 #include "picture/palette_dac.h"
+#include "system/code_offset.h"
+#include "system/quit_signals.h"
 
 namespace {
 
 FrameBuffer screen;
 PaletteDac dac;
 std::uint32_t colours[256];  // the palette widened to 8 bits, as 0x00RRGGBB
-FramePace pace;
+FrameClock frame_clock;
 const char* title = "";
 std::uint64_t frame_on_screen = 0;  // counted from 0 as bumpshot counts, for the screenshot key
+Launch launch{LaunchMode::kProgram, 0};
 
 // The settings box: its text is the program's string 2 and its title string 1 (what the Screen
 // Saver list shows). An owner that is no window (a stale number) is left out, so the box shows.
@@ -45,9 +47,15 @@ void save_screenshot_of_frame(bool exact) {
 
 }  // namespace
 
+// The role is settled here; the settings box waits for set_graphics_mode, after the maps are built.
+void read_command_line(int count, char** arguments) {
+  if (count < 1 || arguments == nullptr || arguments[0] == nullptr) return;
+  launch = parse_launch(is_screensaver_file(arguments[0]), count - 1, arguments + 1);
+}
+
 void set_graphics_mode(const char* program_name) {
   title = program_name;
-  const Launch launch = parse_launch(is_screensaver_file(__argv[0]), __argc - 1, __argv + 1);
+  mark_running(program_name);  // the settings box too: its file is as busy as a running saver's
   if (launch.mode == LaunchMode::kSettings) show_settings(reinterpret_cast<HWND>(launch.window));
   catch_quit_signals();  // before the window shows, so no request can kill the process mid-frame
   open_screen_window(launch, program_name);
@@ -56,7 +64,7 @@ void set_graphics_mode(const char* program_name) {
   std::memset(colours, 0, sizeof colours);
   start_frame_timer();
   frame_on_screen = 0;
-  start_pace(pace, HostClock::now());
+  start_frame_clock(frame_clock, HostClock::now());
 }
 
 void palette_begin(std::uint8_t index) { dac_begin(dac, index); }
@@ -69,8 +77,11 @@ void palette_write(std::uint8_t value) {
 
 FrameBuffer& frame_buffer() { return screen; }
 
+// Maps from the heap, never freed: the program holds them until it ends.
+void* allocate_map(std::size_t bytes) { return std::malloc(bytes); }
+
 void present_frame() {
-  sleep_until(next_frame_deadline(pace, HostClock::now()));
+  sleep_until(next_frame_deadline(frame_clock, HostClock::now()));
   show_screen(screen, colours);
   take_window_messages();
   bool exact = false;

@@ -1,8 +1,8 @@
 # Writes the package manager manifests of the Windows installer (version, default locale and
 # installer, schema 1.6.0), with the installer's SHA-256, for when a release is published at
 # RELEASE_URL. Run after makensis: cmake -DINSTALLER=... -DFOLDER=... -DVERSION=... -DRELEASE_URL=...
-# -DPRODUCT_CODE=... -P winget_manifest.cmake
-foreach(variable INSTALLER FOLDER VERSION RELEASE_URL PRODUCT_CODE)
+# -DPRODUCT_CODE=... -DPROGRAM_NAMES=... -P winget_manifest.cmake (PROGRAM_NAMES: "a, b and c")
+foreach(variable INSTALLER FOLDER VERSION RELEASE_URL PRODUCT_CODE PROGRAM_NAMES)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "winget_manifest.cmake needs -D${variable}=...")
   endif()
@@ -19,12 +19,12 @@ file(WRITE ${FOLDER}/${identifier}.yaml
   "${head}DefaultLocale: en-US\nManifestType: version\n${tail}")
 file(WRITE ${FOLDER}/${identifier}.locale.en-US.yaml
   "${head}PackageLocale: en-US\n"
-  "Publisher: bumpfx developers\n"
+  "Publisher: the bumpfx authors\n"
   "PackageName: bumpfx\n"
   "License: MIT\n"
   "ShortDescription: Three real-time relief-lighting effects, as programs and screensavers\n"
   "Description: >-\n"
-  "  bumpxy, bumpdiag and bumpsoft: each a 320x200 picture in 256 colours, a surface carrying a\n"
+  "  ${PROGRAM_NAMES}: each a 320x200 picture in 256 colours, a surface carrying a\n"
   "  raised word lit by a light spot that sweeps across it. Installs the three programs, their\n"
   "  screensavers and Start-menu shortcuts.\n"
   "Tags:\n- screensaver\n- demo\n"

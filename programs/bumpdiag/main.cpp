@@ -1,3 +1,3 @@
 #include "programs/bumpdiag/bumpdiag.h"
 
-int main() { run_effect(bumpdiag::program); }
+int main(int argc, char** argv) { run_effect(bumpdiag::program, argc, argv); }

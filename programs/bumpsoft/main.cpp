@@ -1,3 +1,3 @@
 #include "programs/bumpsoft/bumpsoft.h"
 
-int main() { run_effect(bumpsoft::program); }
+int main(int argc, char** argv) { run_effect(bumpsoft::program, argc, argv); }

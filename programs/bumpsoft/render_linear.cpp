@@ -64,11 +64,9 @@ inline __m128i diagonal_shift_high(__m128i slopes16) {
 // Sixteen equal slopes read sixteen consecutive light bytes: when all of them lie inside the map
 // one load does every look-up, when none does the step is black. Most of bumpsoft's screen is
 // flat ground, made of such steps; the rest take the general path.
-BUMPFX_ALWAYS_INLINE bool store_flat_step(FrameBuffer& screen, int p,
-                                                           const LightMap& light,
-                                                           const SlopeMap& slopes,
-                                                           __m128i step_slopes,
-                                                           std::int32_t offset) {
+BUMPFX_ALWAYS_INLINE bool store_flat_step(FrameBuffer& screen, int p, const LightMap& light,
+                                          const SlopeMap& slopes, __m128i step_slopes,
+                                          std::int32_t offset) {
   if (_mm_movemask_epi8(_mm_cmpeq_epi8(step_slopes, _mm_set1_epi8(slopes[p]))) != 0xFFFF)
     return false;
   const std::int32_t first = offset + p + kDiagonal * slopes[p];
@@ -113,8 +111,7 @@ void render_linear_sse2(FrameBuffer& screen, const LightMap& light, const SlopeM
 }
 
 BUMPFX_TARGET_AVX2 void render_linear_avx2(FrameBuffer& screen, const LightMap& light,
-                                                        const SlopeMap& slopes,
-                                                        std::int32_t offset) {
+                                           const SlopeMap& slopes, std::int32_t offset) {
   // unpacklo/hi work within each 128-bit half, so the 32-bit lanes hold pixels 0-3 and 8-11,
   // then 4-7 and 12-15; packs puts them back in order.
   const __m256i lanes_low = _mm256_setr_epi32(0, 1, 2, 3, 8, 9, 10, 11);

@@ -1,3 +1,3 @@
 #include "programs/bumpxy/bumpxy.h"
 
-int main() { run_effect(bumpxy::program); }
+int main(int argc, char** argv) { run_effect(bumpxy::program, argc, argv); }

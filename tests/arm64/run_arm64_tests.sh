@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The arm64 build under QEMU user mode, as a test of the default tree: builds the arm64 package as
 # `./dev arm64` does (build-arm64/package/, its tests with it, reused between runs) and checks it like
-# the native one; runs its unit, picture and desktop-host tests, then the renderer tests of an arm64
-# sanitizer build, each test binary started once per shard of its cases; holds arm64 bumpshot's frames
-# and light path byte for byte to this machine's. On arm64 long double is the 128-bit format, so
-# this is where the extended-precision helpers earn the frames. Skips (77) without the cross
-# compiler, the arm64 libraries or QEMU.
+# the native one; runs its unit, picture, desktop-host and libretro-core tests, then the renderer
+# tests of an arm64 sanitizer build, each test binary started once per shard of its cases; holds
+# arm64 bumpshot's frames and light path byte for byte to this machine's. On arm64 long double is
+# the 128-bit format, so this is where the extended-precision helpers earn the frames. Skips (77)
+# without the cross compiler, the arm64 libraries or QEMU.
 # usage: run_arm64_tests.sh SOURCE-DIR NATIVE-BUMPSHOT NATIVE-LIGHT-CHECK PROGRAM...
 set -uo pipefail
 source_dir=$(realpath "$1")
@@ -41,8 +41,8 @@ cd "$source_dir"
 jobs=$(nproc)
 # The package's tree carries the tests (built only when named): one arm64 build for both.
 package=$("$source_dir/packaging/build_package.sh" arm64) || { echo "FAIL: the arm64 package does not build"; exit 1; }
-cmake --build --preset arm64-package -j "$jobs" --target unit_tests picture_tests desktop_host_tests light_path_check ||
-  { echo "FAIL: the arm64 tests do not build"; exit 1; }
+cmake --build --preset arm64-package -j "$jobs" --target unit_tests picture_tests desktop_host_tests libretro_tests \
+  light_path_check || { echo "FAIL: the arm64 tests do not build"; exit 1; }
 arm64_bin=$source_dir/build-arm64/package/bin
 qemu=("$qemu" -L /)  # the arm64 loader and libraries are this machine's, by multiarch
 
@@ -60,11 +60,12 @@ arm64_light=$!
 "$source_dir/tests/package/check_package.sh" "$source_dir/$package" "$native_bumpshot" "${programs[@]}" ||
   fail "the arm64 package fails its check"
 
-# The preset's tests stay in their own process (unit, picture, desktop host): those that start
-# programs as children need the kernel to run arm64 files itself (binfmt), which QEMU user mode
-# alone does not give; the frames below cover those programs' drawing.
+# The preset's tests stay in their own process (unit, picture, desktop host, and the libretro
+# cores loaded by the test's own small frontend, frame for frame): those that start programs as
+# children need the kernel to run arm64 files itself (binfmt), which QEMU user mode alone does not
+# give; the frames below cover those programs' drawing.
 run_binaries=("$source_dir/tests/arm64/run_test_binaries.py" "$source_dir" "$jobs")
-"${run_binaries[@]}" --preset arm64 || fail "arm64 unit, picture or desktop-host tests fail under QEMU"
+"${run_binaries[@]}" --preset arm64 || fail "arm64 unit, picture, desktop-host or libretro-core tests fail under QEMU"
 
 # The NEON twins against the plain loops on random maps once more, under AddressSanitizer and
 # UBSan: every look-up and store of a step, and the lanes' arithmetic, checked on arm64 itself.
@@ -112,7 +113,7 @@ elif [ ! -s "$work/light-native.txt" ]; then
 fi
 
 if [ ${#failures[@]} -eq 0 ]; then
-  echo "arm64 test: PASS (unit, picture, desktop-host and sanitized renderer tests, ${#frame_cases[@]} frame files, the light path and the package under QEMU)"
+  echo "arm64 test: PASS (unit, picture, desktop-host, libretro-core and sanitized renderer tests, ${#frame_cases[@]} frame files, the light path and the package under QEMU)"
 else
   echo "arm64 test: FAIL (${#failures[@]} problem(s))"
   exit 1

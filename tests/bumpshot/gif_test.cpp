@@ -108,7 +108,7 @@ TEST(BumpshotGif, GifWriterKeepsEveryFrameExact) {
     int table;
   };
   for (const PaletteCase p : {PaletteCase{0, 256, 256}, PaletteCase{64, 256, 256}, PaletteCase{1, 3, 4}}) {
-    ImagePalette palette{};
+    Palette8 palette{};
     for (int i = 0; i < 256; ++i) {
       const int entry = i % p.modulus;
       const bool black = entry < p.blacks;

@@ -39,7 +39,7 @@ TEST(BumpshotProgramFailure, MapFailureEndsWith203AndNoFile) {
     const std::string output = (scratch.dir / "kept.gif").string();
     const char* argv[] = {"bumpshot", "bumpdiag", "0-2", output.c_str()};
     memory_host::reset();
-    reset_map_pool(failing_request);
+    memory_host::use_map_pool(failing_request);
     testing::internal::CaptureStdout();
     const int code = bumpshot_main(4, argv);
     const std::string out = testing::internal::GetCapturedStdout();
@@ -49,6 +49,7 @@ TEST(BumpshotProgramFailure, MapFailureEndsWith203AndNoFile) {
     EXPECT_EQ(scratch.entries(), std::set<std::string>{"kept.gif"});
     EXPECT_EQ(read_file(output), "old");
   }
+  memory_host::reset();  // the tests after this one get the heap's maps again
 }
 
 }  // namespace

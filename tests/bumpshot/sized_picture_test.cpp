@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "picture/layout.h"
 #include "tests/support/bumpshot_process.h"
 #include "tests/support/capture_reference.h"
 #include "tests/support/decoded_pictures.h"
-#include "tools/bumpshot/scaled_picture.h"
 
 namespace {
 

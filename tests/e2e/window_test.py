@@ -6,8 +6,8 @@ and the pictures are compared with the frames bumpshot draws off-screen. Checks 
 4:3 picture, the colours, the keys that must not stop the program, Esc, the close request,
 SIGTERM, SIGINT and SIGHUP (caught from the start, an inherited ignored one left ignored), the
 screenshot keys (the files, the title; with bumpxy also a storm of presses under a memory limit and
-signals while a file is written), the failures at start, displays of other depths, a 500 MB
-address-space limit, and that the program sleeps between frames.
+signals while a file is written), the failures at start, a renderer the user names, displays of
+other depths, a 500 MB address-space limit, and that the program sleeps between frames.
 
 usage: window_test.py PROGRAM-BINARY BUMPSHOT-BINARY
 Exit code 0 passed, 1 failed, 77 skipped (no X server can be started here).
@@ -316,6 +316,10 @@ class WindowHarness(Harness):
         limit = (ADDRESS_SPACE_LIMIT, ADDRESS_SPACE_LIMIT)
         self.picture_then_esc(self.start(preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, limit)))
 
+    def through_textures(self):
+        """A renderer named by the user (SDL_RENDER_DRIVER): the picture drawn through textures."""
+        self.picture_then_esc(self.start(self.environment(SDL_RENDER_DRIVER="opengl")))
+
     def other_depths(self):
         """The picture on displays whose pixels are not four 8-bit channels, each its own Xvfb."""
         ours = self.server
@@ -361,6 +365,7 @@ def main():
              ("inherited ignored SIGINT stays ignored", lambda: harness.ignored_signal_stays_ignored(signal.SIGINT)),
              ("inherited ignored SIGHUP stays ignored", lambda: harness.ignored_signal_stays_ignored(signal.SIGHUP)),
              ("address space limited to 500 MB", harness.address_space_limited),
+             ("SDL_RENDER_DRIVER=opengl: the picture through textures", harness.through_textures),
              ("displays of depth 16, 30 and 8", harness.other_depths)]
     # The screenshot writer is the desktop host's own, the same for every program: tried once.
     if harness.name == "bumpxy":

@@ -61,6 +61,12 @@ for program in "${programs[@]}"; do
     "share/applications/screensavers/$program.desktop" "share/icons/hicolor/scalable/apps/$program.svg")
   for size in "${icon_sizes[@]}"; do expected+=("share/icons/hicolor/${size}x$size/apps/$program.png"); done
 done
+# Each program as a libretro core, and its info file, where Debian's RetroArch looks.
+cores=()
+for program in "${programs[@]}"; do
+  cores+=("lib/$multiarch/libretro/${program}_libretro.so")
+  expected+=("lib/$multiarch/libretro/${program}_libretro.so" "share/libretro/info/${program}_libretro.info")
+done
 for path in "${expected[@]}"; do
   [ -f "$root/$path" ] || fail "the package lacks /usr/$path"
 done
@@ -97,6 +103,24 @@ if [ -f "$root/$plugin" ]; then
   [ -z "$machine" ] || [[ $description == *", $machine,"* ]] || fail "/usr/$plugin is not for $architecture ($machine): $description"
   [ ! -x "$root/$plugin" ] || fail "/usr/$plugin is executable"
 fi
+for core in "${cores[@]}"; do
+  [ -f "$root/$core" ] || continue
+  description=$(file -b "$root/$core")
+  [[ $description == *"ELF"*"shared object"*", stripped"* ]] || fail "/usr/$core is not a stripped shared object: $description"
+  [ -z "$machine" ] || [[ $description == *", $machine,"* ]] || fail "/usr/$core is not for $architecture ($machine): $description"
+  [ ! -x "$root/$core" ] || fail "/usr/$core is executable"
+  # A frontend finds the entry points by name; nothing else of the core is anyone's to bind to.
+  exported=$(readelf --dyn-syms -W "$root/$core" | awk '$5 != "LOCAL" && $7 != "UND" && NF >= 8 && $1 != "Num:" { print $8 }')
+  others=$(grep -v '^retro_' <<<"$exported" | tr '\n' ' ')
+  grep -qx retro_run <<<"$exported" && grep -qx retro_api_version <<<"$exported" && [ -z "$others" ] ||
+    fail "/usr/$core exports more than the libretro entry points ($others), or not them"
+  info=$root/share/libretro/info/$(basename "$core" .so).info
+  [ -f "$info" ] || continue
+  for line in 'supports_no_game = "true"' "display_version = \"$version\"" 'license = "MIT"' \
+    "corename = \"$(basename "$core" _libretro.so)\""; do
+    grep -qxF "$line" "$info" || fail "${info#"$unpacked"} lacks the line: $line"
+  done
+done
 for icon in "$root"/share/icons/hicolor/scalable/apps/*.svg; do
   [ -e "$icon" ] || continue
   [[ $(file -b "$icon") == "SVG Scalable Vector Graphics image"* ]] || fail "${icon#"$unpacked"} is not an SVG image"

@@ -6,8 +6,8 @@
 #include "core/display_port.h"
 #include "core/light_spot.h"
 #include "host/memory/memory_host.h"
+#include "picture/sized_picture.h"
 #include "tests/support/effect_harness.h"
-#include "tools/bumpshot/scaled_picture.h"
 #include "tools/capture/capture_core.h"
 
 const EffectProgram& program_named(const std::string& name) {
@@ -43,7 +43,7 @@ std::vector<Rgb> frame_colours(const Frame& frame) {
 }
 
 std::vector<std::uint8_t> scaled_reference(const Frame& frame, int width, int height) {
-  ImagePalette palette{};
+  Palette8 palette{};
   for (int i = 0; i < 256; ++i) {
     const Rgb c = expected_colour(i);
     for (int k = 0; k < 3; ++k) palette[3 * i + k] = static_cast<std::uint8_t>(c[k]);

@@ -2,6 +2,12 @@
 
 #include "core/display_port.h"
 
+void start_in_memory(const EffectProgram& program) {
+  memory_host::reset();
+  memory_host::use_map_pool();
+  start_effect(program);
+}
+
 void draw_frame(const EffectProgram& program, long frame) {
   for (long i = 0; i < frame; ++i) program.skip_frame();
   program.frame(frame_buffer());

@@ -1,13 +1,16 @@
-// Helpers for checking programs on the memory host: frames drawn by number, whole-frame figures
-// and a digest that pins every byte. The map pool and start_in_memory come from
-// host/memory/map_pool.h.
+// Helpers for checking programs on the memory host: a program started there with its maps from
+// the host's pool, frames drawn by number, whole-frame figures and a digest that pins every byte.
 #pragma once
 
 #include <cstdint>
 
 #include "core/effect.h"
 #include "core/screen_map.h"
-#include "host/memory/map_pool.h"
+#include "host/memory/memory_host.h"
+
+// Builds `program` into the memory host's graphics mode with the ramp loaded, ready for frame 0:
+// the memory host reset, its map pool in use, then the program's own start-up.
+void start_in_memory(const EffectProgram& program);
 
 // Draws frames until `frame` (0 is the first) has been drawn; earlier frames only move the light.
 void draw_frame(const EffectProgram& program, long frame);

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "core/display_port.h"
-#include "host/memory/map_pool.h"
 #include "host/memory/memory_host.h"
 #include "text/parse_number.h"
 #include "tools/capture/capture_core.h"
@@ -15,7 +14,9 @@
 namespace {
 
 bool write_frame(const EffectProgram& program, const std::string& folder, std::uint64_t number) {
-  start_in_memory(program);
+  memory_host::reset();
+  memory_host::use_map_pool();  // the same four maps for every frame's build
+  start_effect(program);
   skip_frames(program, number);
   program.frame(frame_buffer());
   const std::string path = folder + "/" + program.name + "-" + std::to_string(number) + ".pgm";

@@ -2,8 +2,10 @@
 """The Windows programs and screensavers under Wine, the way a Windows user meets them.
 
 Takes the Windows tree the windows_tree test cross-builds (as `./dev windows` does), makes one Wine
-prefix in a temporary folder and runs everything in an Xvfb of its own: first the installer (setup.exe /S, the installed .scr,
-uninstall.exe /S) while the prefix is new; the test-only frame writer's frames held byte for byte
+prefix in a temporary folder and runs everything in an Xvfb of its own: first the installer (setup.exe
+/S, the licence, the installed .scr, uninstall.exe /S; reinstall and uninstall while a program and a
+saver run, a restart after; /D= folders) while the prefix is new; each program's icon loaded at every
+size; the test-only frame writer's frames held byte for byte
 against bumpshot's; each program's window (title, picture against bumpshot's frames at its opening
 size, full screen and resized, ordinary keys, CPU share, Esc, the close request, 87=N) and its .scr
 running full screen (pointer jitter, a key); then, once, Alt+F4, the screenshot keys against
@@ -94,9 +96,21 @@ class Wine:
 
     def run(self, *command, seconds=60):
         """A Windows program run to its end: exit code and standard output as text."""
+        return self.outcome(*command, seconds=seconds)[:2]
+
+    def outcome(self, *command, seconds=60):
+        """A Windows program run to its end: exit code, standard output and error as text."""
         result = subprocess.run([self.loader, *command], env=self.environment(), stdin=subprocess.DEVNULL,
                                 capture_output=True, timeout=seconds)
-        return result.returncode, result.stdout.decode(errors="replace")
+        return result.returncode, result.stdout.decode(errors="replace"), result.stderr.decode(errors="replace")
+
+    def run_script(self, folder, lines):
+        """Lines run by cmd as a batch file, as a user would type them (no quoting added): exit code,
+        standard output and error."""
+        script = os.path.join(folder, "script.cmd")
+        with open(script, "w", newline="\r\n") as text:
+            text.write("@echo off\n" + "".join(line + "\n" for line in lines))
+        return self.outcome("cmd", "/c", windows_path(script))
 
     def unix_path(self, windows_path):
         result = subprocess.run(["winepath", "-u", windows_path], env=self.environment(), capture_output=True,
@@ -505,11 +519,66 @@ def every_monitor(wine, program_path, bumpshot, server, scratch):
 
 
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\bumpfx"
+SCREEN_SAVER_KEY = r"HKCU\Control Panel\Desktop"
+FOLDER, SYSTEM = r"C:\Program Files\bumpfx", r"C:\windows\system32"
+MENU = r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs\bumpfx"
+RUNNING_REFUSED = 2  # the exit code of an installer or uninstaller that found a program running
 
 
-def installed_and_removed(wine, installer, harness):
-    """setup.exe /S in the test's new prefix puts the programs, the screensavers, the shortcuts and
-    the Uninstall entry in place; the installed .scr /s runs; uninstall.exe /S removes them all."""
+def windows_path(unix_path):
+    return "Z:" + unix_path.replace("/", "\\")
+
+
+def installed_files(wine, folder=FOLDER):
+    """Every file the installer puts in place, Windows path -> Unix path."""
+    installed = ([rf"{folder}\{p}.exe" for p in PROGRAMS] + [rf"{SYSTEM}\{p}.scr" for p in PROGRAMS] +
+                 [rf"{MENU}\{p.capitalize()}.lnk" for p in PROGRAMS] + [rf"{MENU}\README.lnk"] +
+                 [rf"{folder}\{name}" for name in ("README.txt", "LICENSE.txt", "uninstall.exe")])
+    return {path: wine.unix_path(path) for path in installed}
+
+
+def install(wine, installer, scratch, folder=None):
+    """setup.exe /S (with /D=folder, typed as README.txt says: last, no quotes) through cmd, as a user
+    would type it: exit code and standard error."""
+    line = f'"{windows_path(installer)}" /S' + (f" /D={folder}" if folder else "")
+    code, _, err = wine.run_script(scratch, [line])
+    return code, err
+
+
+def uninstall_and_wait(wine, scratch, docs, folder=FOLDER, through_start=True):
+    """uninstall.exe /S run the way README.txt (in `docs`) gives for waiting until it has finished:
+    its own lines (for `folder`), in a batch file ending with the uninstaller's exit code. Not
+    `through_start`, the copy is run straight from the batch file (which waits for it too), so
+    that it writes to the batch's standard error: `start` gives it none, and Wine's cmd no console."""
+    with open(os.path.join(docs, "README.txt"), encoding="utf-8") as readme:
+        text = readme.read()
+    recipe = re.search(r"To wait for it[^:]*:\n\n((?:  [^\n]*\n)+)", text)
+    check(recipe, "README.txt says nowhere how to wait for uninstall.exe /S")
+    lines = [line.strip().replace(FOLDER, folder) for line in recipe.group(1).splitlines()]
+    started = [number for number, line in enumerate(lines) if line.startswith("start ")]
+    check(started, f"README.txt's lines for waiting start no uninstaller: {lines}")
+    if not through_start:
+        lines[started[0]] = re.sub(r'^start "" /wait ', "", lines[started[0]])
+    lines.insert(started[0] + 1, "set code=%ERRORLEVEL%")
+    code, _, err = wine.run_script(scratch, lines + ["exit %code%"])
+    return code, err
+
+
+def file_states(files):
+    """Each file's size and time of change, None for one not there."""
+    return {path: (os.stat(unix).st_size, os.stat(unix).st_mtime_ns) if os.path.exists(unix) else None
+            for path, unix in files.items()}
+
+
+def set_screen_saver(wine, value):
+    code, _ = wine.run("reg", "add", SCREEN_SAVER_KEY, "/v", "SCRNSAVE.EXE", "/t", "REG_SZ", "/d", value, "/f")
+    check(code == 0, f"reg add {SCREEN_SAVER_KEY} SCRNSAVE.EXE: exit code {code}")
+
+
+def installed_and_removed(wine, installer, harness, docs):
+    """setup.exe /S in the test's new prefix puts the programs, the screensavers, the shortcuts, the
+    licence as LICENSE has it and the Uninstall entry in place; the installed .scr /s runs;
+    uninstall.exe /S removes them all, and the Screen Saver setting that named one of them."""
     version = re.fullmatch(r"bumpfx-(.+)-windows-x86_64-setup\.exe", os.path.basename(installer)).group(1)
     with open(installer, "rb") as setup:
         digest = hashlib.sha256(setup.read()).hexdigest().upper()
@@ -518,16 +587,16 @@ def installed_and_removed(wine, installer, harness):
         check(f"InstallerSha256: {digest}" in text.read(), f"{manifest} names another installer than {installer}")
     code, _ = wine.run(installer, "/S")
     check(code == 0, f"setup.exe /S: exit code {code}")
-    folder, system = r"C:\Program Files\bumpfx", r"C:\windows\system32"
-    menu = r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs\bumpfx"
-    installed = ([rf"{folder}\{p}.exe" for p in PROGRAMS] + [rf"{system}\{p}.scr" for p in PROGRAMS] +
-                 [rf"{menu}\{p}.lnk" for p in PROGRAMS] +
-                 [rf"{folder}\{name}" for name in ("README.txt", "LICENSE.txt", "uninstall.exe")])
-    files = {path: wine.unix_path(path) for path in installed}
+    folder, menu = FOLDER, MENU
+    files = installed_files(wine)
     missing = [path for path, unix in files.items() if not os.path.isfile(unix)]
     check(not missing, f"setup.exe /S did not install {missing}")
+    licence_as_read(files[rf"{folder}\LICENSE.txt"], docs)
+    with open(files[rf"{folder}\uninstall.exe"], "rb") as uninstaller:
+        check(f"Uninstall bumpfx {version}\0".encode("utf-16-le") in uninstaller.read(),
+              f"uninstall.exe does not describe itself as Uninstall bumpfx {version}")
     for program in PROGRAMS:  # a shortcut holds its target's path, in UTF-16 or the ANSI code page
-        with open(files[rf"{menu}\{program}.lnk"], "rb") as link:
+        with open(files[rf"{menu}\{program.capitalize()}.lnk"], "rb") as link:
             target = rf"{folder}\{program}.exe"
             data = link.read()
         check(target.encode("utf-16-le") in data or target.encode() in data,
@@ -536,7 +605,7 @@ def installed_and_removed(wine, installer, harness):
               f"the shortcut {program}.lnk starts in the system folder, not the program's")
     entry = wine.registry_values(UNINSTALL_KEY)
     check(entry is not None, f"setup.exe /S made no {UNINSTALL_KEY}")
-    expected = {"DisplayName": "bumpfx", "DisplayVersion": version, "Publisher": "bumpfx developers",
+    expected = {"DisplayName": "bumpfx", "DisplayVersion": version, "Publisher": "the bumpfx authors",
                 "DisplayIcon": rf"{folder}\{PROGRAMS[0]}.exe,0", "InstallLocation": folder,
                 "UninstallString": rf'"{folder}\uninstall.exe"',
                 "QuietUninstallString": rf'"{folder}\uninstall.exe" /S'}
@@ -546,7 +615,8 @@ def installed_and_removed(wine, installer, harness):
                   if not path.endswith((".lnk", "uninstall.exe")))
     size_kb = int(entry.get("EstimatedSize", "0"), 16)
     check(abs(size_kb * 1024 - payload) < payload // 20, f"EstimatedSize {size_kb} KB, installed {payload} bytes")
-    harness.screensaver("key", saver=rf"{system}\{PROGRAMS[0]}.scr")
+    harness.screensaver("key", saver=rf"{SYSTEM}\{PROGRAMS[0]}.scr")
+    set_screen_saver(wine, rf"C:\Windows\System32\{PROGRAMS[-1].upper()}.SCR")  # as chosen, in any case
     wine.run(rf"{folder}\uninstall.exe", "/S")  # it runs on from a copy of itself, so wait for the files
     left = lambda: [path for path, unix in files.items() if os.path.exists(unix)]
     check(wait_for(lambda: not left(), 20, step=0.2), f"uninstall.exe /S left {left()}")
@@ -554,6 +624,119 @@ def installed_and_removed(wine, installer, harness):
         check(not os.path.exists(wine.unix_path(path)), f"uninstall.exe /S left the folder {path}")
     check(wait_for(lambda: wine.registry_values(UNINSTALL_KEY) is None, 10, step=0.5),
           f"uninstall.exe /S left {UNINSTALL_KEY}")
+    setting = (wine.registry_values(SCREEN_SAVER_KEY) or {}).get("SCRNSAVE.EXE")
+    check(setting is None, f"uninstall.exe /S left the Screen Saver setting {setting}, a removed file")
+
+
+def licence_as_read(installed, docs):
+    """LICENSE.txt and the installer's licence page: the MIT text of LICENSE, with CRLF line ends."""
+    with open(os.path.join(docs, "..", "..", "..", "LICENSE"), "rb") as licence:
+        expected = licence.read().replace(b"\n", b"\r\n")
+    check(expected.startswith(b"MIT License"), "LICENSE is not the MIT text")
+    with open(installed, "rb") as text:
+        check(text.read() == expected, "the installed LICENSE.txt is not LICENSE's text with CRLF")
+    with open(os.path.join(docs, "installer.nsi"), encoding="utf-8") as script:
+        page = re.search(r'MUI_PAGE_LICENSE "([^"]+)"', script.read())
+    check(page, "the installer shows no licence page")
+    with open(page.group(1), "rb") as text:
+        check(text.read() == expected, f"the licence page shows {page.group(1)}, not LICENSE's text")
+
+
+def running_copies(wine, installer, harnesses, scratch, docs):
+    """With a program and an installed screensaver running, a silent reinstall and uninstall both fail
+    with exit code 2 naming them and change no file; nothing is left for a restart to finish
+    (wineboot -r); closed, the reinstall and the uninstall succeed, the uninstall ending only
+    when it has finished, and a Screen Saver setting that names another saver stays."""
+    code, _ = install(wine, installer, scratch)
+    check(code == 0, f"setup.exe /S: exit code {code}")
+    files = installed_files(wine)
+    program, saver = harnesses[2], harnesses[0]
+    for harness, child in ((program, program.start(program=rf"{FOLDER}\{program.name}.exe")),
+                           (saver, saver.start(program=rf"{SYSTEM}\{saver.name}.scr", arguments=["/s"]))):
+        harness.wait_for_window(child)
+    before = file_states(files)
+    for what, run in (("setup.exe /S", lambda: install(wine, installer, scratch)),
+                      ("uninstall.exe /S", lambda: uninstall_and_wait(wine, scratch, docs, through_start=False))):
+        code, err = run()
+        check(code == RUNNING_REFUSED, f"{what} with {program.name}.exe and {saver.name}.scr running: "
+                                       f"exit code {code}, expected {RUNNING_REFUSED}")
+        named = [name for name in (f"{program.name}.exe", f"{saver.name}.scr") if name not in err]
+        check(not named, f"{what} refused without naming {named}: {err.strip()!r}")
+        changed = [path for path, state in file_states(files).items() if state != before[path]]
+        check(not changed, f"{what} refused but changed {changed}")
+        check(wine.registry_values(UNINSTALL_KEY) is not None, f"{what} refused but removed {UNINSTALL_KEY}")
+    for harness in (program, saver):
+        harness.stop_all()
+    set_screen_saver(wine, rf"{SYSTEM}\another.scr")
+    code, _ = install(wine, installer, scratch)
+    check(code == 0, f"setup.exe /S once they were closed: exit code {code}")
+    result = subprocess.run(["wineboot", "-r"], env=wine.environment(), capture_output=True, timeout=120)
+    check(result.returncode == 0, f"wineboot -r: exit code {result.returncode}")
+    lost = [path for path, unix in files.items() if not os.path.isfile(unix)]
+    check(not lost, f"after a restart, {lost} are gone")
+    code, err = uninstall_and_wait(wine, scratch, docs)
+    check(code == 0, f"uninstall.exe /S, waited for: exit code {code}: {err.strip()!r}")
+    left = [path for path, unix in files.items() if os.path.exists(unix)]
+    check(not left, f"uninstall.exe /S, waited for, returned before removing {left}")
+    check(wine.registry_values(UNINSTALL_KEY) is None, f"uninstall.exe /S, waited for, left {UNINSTALL_KEY}")
+    setting = (wine.registry_values(SCREEN_SAVER_KEY) or {}).get("SCRNSAVE.EXE")
+    check(setting == rf"{SYSTEM}\another.scr", f"uninstall.exe /S changed another saver's setting to {setting}")
+
+
+def chosen_folders(wine, installer, scratch, docs):
+    """/D= a folder: the programs go there; the uninstall removes the folders above it that the
+    install made, and keeps one that was there before, each emptied."""
+    before = wine.unix_path(r"C:\Tools")
+    os.makedirs(before, exist_ok=True)
+    for folder, made, kept in ((r"C:\bumpfx test\new folder\bumpfx", r"C:\bumpfx test", None),
+                               (r"C:\Tools\bumpfx", r"C:\Tools\bumpfx", r"C:\Tools")):
+        code, err = install(wine, installer, scratch, folder)
+        check(code == 0, f"setup.exe /S /D={folder}: exit code {code}: {err.strip()!r}")
+        files = installed_files(wine, folder)
+        missing = [path for path, unix in files.items() if not os.path.isfile(unix)]
+        check(not missing, f"setup.exe /S /D={folder} did not install {missing}")
+        code, err = uninstall_and_wait(wine, scratch, docs, folder)
+        check(code == 0, f"uninstall.exe /S of {folder}: exit code {code}: {err.strip()!r}")
+        check(not os.path.exists(wine.unix_path(made)), f"uninstall.exe /S of {folder} left {made}")
+        check(kept is None or os.path.isdir(wine.unix_path(kept)),
+              f"uninstall.exe /S of {folder} removed {kept}, a folder the install did not make")
+
+
+def icon_entries(bin_folder, program):
+    """The entries of a program's .ico as (pixels, bytes)."""
+    with open(os.path.join(bin_folder, "..", "programs", "icons", program, program + ".ico"), "rb") as icon:
+        data = icon.read()
+    count = struct.unpack("<HHH", data[:6])[2]
+    entries = []
+    for number in range(count):
+        width, _, _, _, _, _, size, offset = struct.unpack("<BBBBHHII", data[6 + 16 * number:22 + 16 * number])
+        entries.append((width or 256, data[offset:offset + size]))
+    return entries
+
+
+def png_icons(bin_folder, installer):
+    """Every entry of each program's .ico a PNG; the 256-pixel one in the programs and the installer."""
+    big = b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\1\0\0\0\1\0"
+    for program in PROGRAMS:
+        entries = icon_entries(bin_folder, program)
+        for width, entry in entries:
+            check(entry.startswith(big[:8]), f"{program}.ico: its {width}-pixel entry is not a PNG")
+        check(any(entry.startswith(big) for _, entry in entries), f"{program}.ico has no 256-pixel PNG entry")
+        with open(os.path.join(bin_folder, program + ".exe"), "rb") as exe:
+            check(big in exe.read(), f"{program}.exe carries no 256-pixel PNG icon")
+    with open(installer, "rb") as setup:
+        check(big in setup.read(), "the installer carries no 256-pixel PNG icon")
+
+
+def icons_load(wine, bin_folder):
+    """Windows's icon loader (Wine's here) reads each program's icon at every size its .ico holds."""
+    for program in PROGRAMS:
+        sizes = [width for width, _ in icon_entries(bin_folder, program)]
+        code, out = wine.run(os.path.join(bin_folder, "icon_sizes.exe"),
+                             windows_path(os.path.join(bin_folder, program + ".exe")), *map(str, sizes))
+        expected = "".join(f"{size} {size}x{size}\n" for size in sizes)
+        check(code == 0 and out.replace("\r\n", "\n") == expected,
+              f"{program}.exe's icon loaded as {out.split()!r} (exit {code}), expected {expected.split()!r}")
 
 
 def exact_frames(wine, frame_writer, bumpshot, scratch):
@@ -631,6 +814,7 @@ def main():
         executables_as_shipped(bin_folder, tree_version(bin_folder))
         installer = os.path.join(bin_folder, "..", f"bumpfx-{tree_version(bin_folder)}-windows-x86_64-setup.exe")
         check(os.path.isfile(installer), f"the Windows tree made no {os.path.basename(installer)}")
+        png_icons(bin_folder, installer)
     except Failure as error:
         print(f"FAIL: {error}")
         return 1
@@ -649,8 +833,16 @@ def main():
         harnesses = [WineHarness(os.path.join(bin_folder, program + ".exe"), bumpshot, server, scratch, wine)
                      for program in PROGRAMS]
         # First, while the prefix is new.
-        cases = [("installer: setup.exe /S, the installed .scr /s, uninstall.exe /S",
-                  lambda: installed_and_removed(wine, os.path.realpath(installer), harnesses[0])),
+        installer = os.path.realpath(installer)
+        docs = os.path.join(bin_folder, "..", "packaging", "windows")
+        cases = [("installer: setup.exe /S, the licence, the installed .scr /s, uninstall.exe /S",
+                  lambda: installed_and_removed(wine, installer, harnesses[0], docs)),
+                 ("installer: reinstall and uninstall refused while a program and a saver run, a restart after",
+                  lambda: running_copies(wine, installer, harnesses, scratch, docs)),
+                 ("installer: /D= new nested folders removed, an earlier one kept",
+                  lambda: chosen_folders(wine, installer, scratch, docs)),
+                 ("icons: each program's icon loads at every size of its .ico",
+                  lambda: icons_load(wine, bin_folder)),
                  ("frames 0, 1, 3, 7099 and 10^6 equal bumpshot's",
                   lambda: exact_frames(wine, os.path.join(bin_folder, "frame_writer.exe"), bumpshot, scratch))]
         for program, harness in zip(PROGRAMS, harnesses):

@@ -6,9 +6,9 @@
 
 #include "core/effect.h"
 #include "host/memory/memory_host.h"
-#include "host/system/atomic_file.h"
-#include "host/system/broken_pipe.h"
-#include "host/system/terminal.h"
+#include "system/atomic_file.h"
+#include "system/broken_pipe.h"
+#include "system/terminal.h"
 #include "tools/bumpshot/capture.h"
 #include "tools/bumpshot/command_line.h"
 #include "tools/bumpshot/encoder_plugin.h"

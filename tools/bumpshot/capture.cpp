@@ -6,11 +6,13 @@
 #include "core/display_port.h"
 #include "host/memory/memory_host.h"
 #include "picture/palette_dac.h"
-#include "host/system/terminal.h"
+#include "picture/png_file.h"
+#include "picture/sized_picture.h"
+#include "system/terminal.h"
 #include "tools/bumpshot/gif_file.h"
 #include "tools/bumpshot/library_output.h"
+#include "tools/bumpshot/nearest_index.h"
 #include "tools/bumpshot/progress.h"
-#include "tools/bumpshot/scaled_picture.h"
 #include "tools/capture/capture_core.h"
 
 namespace {
@@ -22,11 +24,11 @@ void seek(const EffectProgram& program, std::int64_t first) {
 
 // The clock each animated format counts its frame times in, and the shortest frame it can show.
 AnimationTiming timing_of(const CaptureRequest& request) {
-  const FramePace pace = frame_pace(request);
+  const PlaybackRates rates = playback_rates(request);
   const std::uint64_t frames = frame_count(request);
-  if (request.format == Format::kGif) return animation_timing(pace, frames, kGifTicksPerSecond, kShortestGifDelay);
-  if (request.format == Format::kWebp) return animation_timing(pace, frames, kWebpTicksPerSecond, 1);
-  return animation_timing(pace, frames, video_ticks_per_second(pace), 1);
+  if (request.format == Format::kGif) return animation_timing(rates, frames, kGifTicksPerSecond, kShortestGifDelay);
+  if (request.format == Format::kWebp) return animation_timing(rates, frames, kWebpTicksPerSecond, 1);
+  return animation_timing(rates, frames, video_ticks_per_second(rates), 1);
 }
 
 }  // namespace
@@ -38,7 +40,7 @@ bool capture(const CaptureRequest& request, const OutputFile& output, const Enco
   const EffectProgram& program = *request.program;
   std::FILE* stream = output.stream;
   seek(program, request.first);
-  const ImagePalette palette = widen_palette(memory_host::palette());  // as the window shows them
+  const Palette8 palette = widen_palette(memory_host::palette());  // as the window shows them
   const AnimationTiming timing = timing_of(request);
   const bool watched = standard_error_is_terminal();
   const LibraryOutputKept libraries(is_video(request.format));

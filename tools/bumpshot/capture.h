@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "host/system/atomic_file.h"
+#include "system/atomic_file.h"
 #include "tools/bumpshot/capture_request.h"
 #include "tools/bumpshot/encoder_plugin.h"
 

@@ -7,7 +7,7 @@
 
 #include "core/effect.h"
 #include "tools/bumpshot/encoder_settings.h"
-#include "tools/bumpshot/frame_pace.h"
+#include "tools/bumpshot/animation_timing.h"
 
 // --size WxH; 0x0 when not given, meaning the raw frame.
 struct PictureSize {
@@ -43,8 +43,8 @@ inline std::uint64_t frame_count(const CaptureRequest& request) {
   return static_cast<std::uint64_t>(request.last) - static_cast<std::uint64_t>(request.first) + 1;
 }
 
-// The pace the request's animation is written at: --fps, else its format's true speed.
-inline FramePace frame_pace(const CaptureRequest& request) {
+// The rates the request's animation is written at: --fps, else its format's true speed.
+inline PlaybackRates playback_rates(const CaptureRequest& request) {
   if (request.format == Format::kGif) {
     if (request.every_frame) return kGifEveryFrame;
     if (request.fps_millihertz == 0) return kGifTrueSpeed;

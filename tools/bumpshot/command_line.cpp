@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "programs/program_table.h"
 #include "text/parse_number.h"
 #include "tools/bumpshot/messages.h"
 #include "tools/bumpshot/webp_file.h"
@@ -15,7 +16,7 @@ namespace {
 bool parse_program(std::string_view name, CaptureRequest& request, std::string& error) {
   request.program = find_program(name);
   if (request.program != nullptr) return true;
-  error = "unknown program " + quoted(name) + " (choose bumpxy, bumpdiag or bumpsoft)";
+  error = "unknown program " + quoted(name) + " (choose " BUMPFX_PROGRAM_CHOICES ")";
   return false;
 }
 

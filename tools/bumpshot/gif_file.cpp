@@ -118,7 +118,7 @@ struct ColourTable {
   std::uint8_t place[256];
 };
 
-ColourTable distinct_colours(const ImagePalette& palette) {
+ColourTable distinct_colours(const Palette8& palette) {
   ColourTable table;
   for (int i = 0; i < 256; ++i) {
     const GifColorType colour{palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
@@ -135,7 +135,7 @@ ColourTable distinct_colours(const ImagePalette& palette) {
 
 }  // namespace
 
-bool write_gif(std::FILE* stream, const ImagePalette& palette, int width, int height, const AnimationTiming& timing,
+bool write_gif(std::FILE* stream, const Palette8& palette, int width, int height, const AnimationTiming& timing,
                const std::function<const std::uint8_t*()>& next_frame) {
   int error = 0;
   GifFileType* gif = EGifOpen(stream, write_to_stream, &error);

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "picture/png_file.h"
-#include "tools/bumpshot/frame_pace.h"
+#include "tools/bumpshot/animation_timing.h"
 
 // One image per output frame of `timing` (whose clock is hundredths of a second), each shown
 // for its duration there, looping for ever, the palette as the global colour table. Calls
@@ -18,5 +18,5 @@
 // smaller; every frame still decodes to exactly the pixels given.
 constexpr std::uint64_t kGifTicksPerSecond = 100;
 constexpr std::uint64_t kShortestGifDelay = 2;  // hundredths: browsers show shorter ones for 1/10 s
-bool write_gif(std::FILE* stream, const ImagePalette& palette, int width, int height, const AnimationTiming& timing,
+bool write_gif(std::FILE* stream, const Palette8& palette, int width, int height, const AnimationTiming& timing,
                const std::function<const std::uint8_t*()>& next_frame);

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/system/broken_pipe.h"
+#include "system/broken_pipe.h"
 #include "text/escape_text.h"
 
 std::string quoted(std::string_view text) { return "'" + escape_text(text) + "'"; }

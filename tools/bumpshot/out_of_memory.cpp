@@ -6,8 +6,8 @@
 #include <new>
 #include <system_error>
 
-#include "host/system/atomic_file.h"
-#include "host/system/broken_pipe.h"
+#include "system/atomic_file.h"
+#include "system/broken_pipe.h"
 #include "tools/bumpshot/library_output.h"
 #include "tools/bumpshot/messages.h"
 

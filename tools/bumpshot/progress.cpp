@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "host/system/terminal.h"
+#include "system/terminal.h"
 
 namespace {
 

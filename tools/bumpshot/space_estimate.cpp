@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/screen_map.h"
+#include "picture/refresh_rate.h"
 #include "tools/bumpshot/gif_file.h"
 #include "tools/bumpshot/messages.h"
 
@@ -20,7 +21,7 @@ void output_size(const CaptureRequest& request, std::uint64_t& at_least, std::ui
   }
   if (request.format != Format::kGif || request.size.given()) return;
   const std::uint64_t frames =
-      animation_timing(frame_pace(request), frame_count(request), kGifTicksPerSecond, kShortestGifDelay).output_frames;
+      animation_timing(playback_rates(request), frame_count(request), kGifTicksPerSecond, kShortestGifDelay).output_frames;
   const std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() / 28000;
   at_least = frames > limit ? std::numeric_limits<std::uint64_t>::max() : frames * 4096;
   typical = frames > limit ? std::numeric_limits<std::uint64_t>::max() : frames * 17000;
@@ -40,7 +41,7 @@ std::string size_text(std::uint64_t bytes) {
 }
 
 std::string size_estimate_line(const CaptureRequest& request) {
-  const double seconds = static_cast<double>(frame_count(request)) * 1000 / frame_pace(request).program_millihertz;
+  const double seconds = static_cast<double>(frame_count(request)) * 1000 / playback_rates(request).program_millihertz;
   if (seconds < kLongAnimationSeconds) return "";
   std::uint64_t at_least = 0, typical = 0;
   output_size(request, at_least, typical);
@@ -51,8 +52,9 @@ std::string size_estimate_line(const CaptureRequest& request) {
     // about as the frames a second do; a small picture's frames still take about 100 bytes each.
     const double pixels =
         std::pow(static_cast<double>(request.size.width) * request.size.height / (1280.0 * 960.0), 0.65);
-    const double output_rate = static_cast<double>(frame_pace(request).output_millihertz) / 1000;
-    typical = static_cast<std::uint64_t>((rate * pixels * output_rate / 70.086 + 100 * output_rate) * seconds);
+    const double output_rate = static_cast<double>(playback_rates(request).output_millihertz) / 1000;
+    const double refresh_rate = static_cast<double>(kRefreshMillihertz) / 1000;
+    typical = static_cast<std::uint64_t>((rate * pixels * output_rate / refresh_rate + 100 * output_rate) * seconds);
   }
   if (typical == 0) return "";
   char length[32];

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/system/atomic_file.h"
+#include "system/atomic_file.h"
 #include "tools/bumpshot/capture_request.h"
 
 // Bytes the output needs at least (`at_least`) and about (`typical`); both 0 where its size

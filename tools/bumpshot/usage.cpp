@@ -1,6 +1,8 @@
 // The text --help prints, kept apart from the options it describes so each reads whole.
 #include "tools/bumpshot/command_line.h"
 
+#include "programs/program_table.h"
+
 const char kUsage[] =
     "usage: bumpshot PROGRAM FRAME OUTPUT\n"
     "       bumpshot PROGRAM FIRST-LAST OUTPUT.gif|.webp|.mp4|.webm\n"
@@ -11,7 +13,7 @@ const char kUsage[] =
     "Draws frames of an effect off-screen, with the same code the window runs, and writes them\n"
     "to a file. Frame 0 is the first frame, lit with the angles at 0.\n"
     "\n"
-    "  PROGRAM     bumpxy, bumpdiag or bumpsoft\n"
+    "  PROGRAM     " BUMPFX_PROGRAM_CHOICES "\n"
     "  FRAME       a frame number 0, 1, 2, ...; the frames before it only move the light\n"
     "  FIRST-LAST  frames FIRST to LAST, both included, as one animation lasting as long as\n"
     "              the effect shows them (70.086 frames a second)\n"

@@ -211,7 +211,7 @@ bool encode_video(const std::string& path, VideoCodec codec, int width, int heig
   context->height = height;
   context->sample_aspect_ratio = {1, 1};
   context->pix_fmt = AV_PIX_FMT_YUV420P;
-  const int rate = static_cast<int>(timing.pace.output_millihertz);
+  const int rate = static_cast<int>(timing.rates.output_millihertz);
   context->time_base = {1000, rate};  // one tick a frame
   context->framerate = {rate, 1000};
   context->gop_size = std::max(1, rate / 500);  // a key frame every two seconds, so players can seek

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "tools/bumpshot/encoder_settings.h"
-#include "tools/bumpshot/frame_pace.h"
+#include "tools/bumpshot/animation_timing.h"
 
 enum class VideoCodec { kH264, kVp9 };
 
@@ -18,7 +18,7 @@ enum class VideoCodec { kH264, kVp9 };
 constexpr char kOutOfMemoryReason[] = "out of memory";
 
 // A video's timing counts in thousandths of a frame: its clock has the frame rate in millihertz.
-inline std::uint64_t video_ticks_per_second(const FramePace& pace) { return pace.output_millihertz; }
+inline std::uint64_t video_ticks_per_second(const PlaybackRates& rates) { return rates.output_millihertz; }
 
 // The BT.709 limited-range picture of `width` x `height` (both even) pixels of red, green, blue
 // and one unused byte: full-size luma, each chroma sample from a 2x2 block's mean colour.

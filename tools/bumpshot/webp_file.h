@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "tools/bumpshot/encoder_settings.h"
-#include "tools/bumpshot/frame_pace.h"
+#include "tools/bumpshot/animation_timing.h"
 
 // The most frames an animation holds: the last one's end must fit an int of milliseconds.
 constexpr std::uint64_t kLongestWebpFrames = 150'000'000;

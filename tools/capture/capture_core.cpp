@@ -2,14 +2,10 @@
 
 #include <algorithm>
 
-#include "programs/bumpdiag/bumpdiag.h"
-#include "programs/bumpsoft/bumpsoft.h"
-#include "programs/bumpxy/bumpxy.h"
-
-const EffectProgram* const kCapturePrograms[3] = {&bumpxy::program, &bumpdiag::program, &bumpsoft::program};
+#include "programs/program_table.h"
 
 const EffectProgram* find_program(std::string_view name) {
-  for (const EffectProgram* program : kCapturePrograms) {
+  for (const EffectProgram* program : kPrograms) {
     if (name == program->name) return program;
   }
   return nullptr;

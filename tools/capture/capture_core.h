@@ -12,10 +12,7 @@
 #include "core/effect.h"
 #include "core/screen_map.h"
 
-// Every program, in the order the usage names them.
-extern const EffectProgram* const kCapturePrograms[3];
-
-// The program called `name` (exactly, in lower case), or nullptr.
+// The program (of programs/program_table.h) called `name` (exactly, in lower case), or nullptr.
 const EffectProgram* find_program(std::string_view name);
 
 // Skips the next `frames` frames of a started program: only the light moves. `progress` (may be
