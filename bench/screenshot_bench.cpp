@@ -41,21 +41,26 @@ void BM_ScreenshotKeyInFrameLoop(benchmark::State& state) {
   Scene scene;
   std::uint64_t frame = 0;
   for (auto _ : state) {
-    save_screenshot({"bench", frame++, kind_of(state)}, scene.place, scene.screen, scene.dac);
+    queue_screenshot(kPngScreenshotFile, {"bench", frame++, kind_of(state)}, scene.place, scene.screen, scene.dac);
     state.PauseTiming();
     finish_screenshots();
     scene.empty_folder();
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_ScreenshotKeyInFrameLoop)->ArgName("exact")->Arg(0)->Arg(1)->Iterations(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScreenshotKeyInFrameLoop)
+    ->ArgName("exact")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(100)
+    ->Unit(benchmark::kMicrosecond);
 
 // The whole save: the picture scaled, the PNG encoded, the file written and named.
 void BM_ScreenshotSaved(benchmark::State& state) {
   Scene scene;
   std::uint64_t frame = 0;
   for (auto _ : state) {
-    save_screenshot({"bench", frame++, kind_of(state)}, scene.place, scene.screen, scene.dac);
+    queue_screenshot(kPngScreenshotFile, {"bench", frame++, kind_of(state)}, scene.place, scene.screen, scene.dac);
     finish_screenshots();
   }
 }

@@ -1,7 +1,7 @@
 // The seam between the effects and the machine: the screen, the palette, the keyboard, the frame
 // clock and the process. The core reaches the machine only through these functions; each host
-// (host/sdl for the desktop, host/web for the browser, host/memory for tests and capture)
-// defines all of them, and exactly one host is linked into an executable.
+// (the desktop's window, the browser's page, the memory of tests and capture) defines all of
+// them, and exactly one host is linked into an executable.
 #pragma once
 
 #include <cstddef>

@@ -2,6 +2,7 @@
 
 #include "picture/png_file.h"
 #include "picture/sized_picture.h"
+#include "tests/support/made_up_home.h"
 
 #include <png.h>
 #include <stdlib.h>
@@ -27,21 +28,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A made-up home: Pictures, Shots and an XDG config folder, each created only where a case asks.
-struct Home {
-  fs::path dir;
-  Home() {
-    std::string name = (fs::path(testing::TempDir()) / "home.XXXXXX").string();
-    dir = mkdtemp(name.data());
-  }
-  ~Home() { fs::remove_all(dir); }
+// Pictures made in it only where a case asks.
+struct Home : MadeUpHome {
   PicturesPlace place() const { return pictures_place(lookup({{"HOME", dir.string()}})); }
-  static std::function<const char*(const char*)> lookup(const std::map<std::string, std::string>& variables) {
-    return [variables](const char* name) -> const char* {
-      const auto found = variables.find(name);
-      return found == variables.end() ? nullptr : found->second.c_str();
-    };
-  }
 };
 
 std::string file_bytes(const fs::path& path) {
@@ -94,71 +83,6 @@ PngHeader read_header(const fs::path& path) {
   return header;
 }
 
-TEST(ScreenshotFile, PicturesFolderFollowsTheUsersSettingsThenPicturesMadeIfMissingThenHome) {
-  struct Case {
-    const char* what;
-    const char* pictures_dir;    // XDG_PICTURES_DIR: relative to the home when it starts with no '/'
-                                 // and "rel:" keeps it relative; nullptr: unset
-    const char* user_dirs_line;  // in the config folder's user-dirs.dirs; nullptr: no such file
-    bool config_elsewhere;       // XDG_CONFIG_HOME names <home>/cfg instead of ~/.config
-    const char* pictures_file;   // "file": ~/Pictures is a plain file, so it cannot be made
-    bool has_pictures, has_shots;
-    const char* expected;  // relative to the home; "" for the home itself
-  };
-  const Case cases[] = {
-      {"variable naming a folder", "Shots", nullptr, false, nullptr, true, true, "Shots"},
-      {"variable naming nothing", "Missing", nullptr, false, nullptr, true, false, "Pictures"},
-      {"variable relative: never the current folder", "rel:Shots", nullptr, false, nullptr, true, true, "Pictures"},
-      {"empty variable, no Pictures: made", "", nullptr, false, nullptr, false, false, "Pictures"},
-      {"user-dirs with $HOME", nullptr, "XDG_PICTURES_DIR=\"$HOME/Shots\"", false, nullptr, true, true, "Shots"},
-      {"user-dirs in XDG_CONFIG_HOME", nullptr, "XDG_PICTURES_DIR=\"$HOME/Shots\"", true, nullptr, false, true, "Shots"},
-      {"user-dirs naming nothing", nullptr, "XDG_PICTURES_DIR=\"$HOME/Missing\"", false, nullptr, true, false,
-       "Pictures"},
-      {"user-dirs relative path", nullptr, "XDG_PICTURES_DIR=\"Shots\"", false, nullptr, true, true, "Pictures"},
-      {"user-dirs commented out", nullptr, "# XDG_PICTURES_DIR=\"$HOME/Shots\"", false, nullptr, true, true, "Pictures"},
-      {"variable before user-dirs", "Shots", "XDG_PICTURES_DIR=\"$HOME/Pictures\"", false, nullptr, true, true, "Shots"},
-      {"only ~/Pictures", nullptr, nullptr, false, nullptr, true, false, "Pictures"},
-      {"nothing at all: ~/Pictures made", nullptr, nullptr, false, nullptr, false, false, "Pictures"},
-      {"~/Pictures cannot be made: the home", nullptr, nullptr, false, "file", false, false, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Home home;
-    if (c.has_pictures) fs::create_directory(home.dir / "Pictures");
-    if (c.pictures_file != nullptr) std::ofstream(home.dir / "Pictures") << "not a folder\n";
-    if (c.has_shots) fs::create_directory(home.dir / "Shots");
-    const fs::path config = home.dir / (c.config_elsewhere ? "cfg" : ".config");
-    if (c.user_dirs_line != nullptr) {
-      fs::create_directory(config);
-      std::ofstream(config / "user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n" << c.user_dirs_line << "\n";
-    }
-    std::map<std::string, std::string> variables{{"HOME", home.dir.string()}};
-    if (c.config_elsewhere) variables["XDG_CONFIG_HOME"] = config.string();
-    if (c.pictures_dir != nullptr) {
-      const std::string given = c.pictures_dir;
-      variables["XDG_PICTURES_DIR"] = given.empty()                 ? ""
-                                      : given.rfind("rel:", 0) == 0 ? given.substr(4)
-                                                                    : (home.dir / given).string();
-    }
-    std::string error;
-    const std::string folder = pictures_folder(pictures_place(Home::lookup(variables)), error);
-    const std::string expected = *c.expected ? (home.dir / c.expected).string() : home.dir.string();
-    EXPECT_EQ(folder, expected);
-    EXPECT_TRUE(fs::is_directory(folder));
-  }
-}
-
-TEST(ScreenshotFile, WithoutAnAbsoluteHomeThereIsNoFolderAndTheReasonSaysSo) {
-  for (const char* home : {static_cast<const char*>(nullptr), "", "relative/home"}) {
-    SCOPED_TRACE(home == nullptr ? "unset" : home);
-    std::map<std::string, std::string> variables;
-    if (home != nullptr) variables["HOME"] = home;
-    std::string error;
-    EXPECT_EQ(pictures_folder(pictures_place(Home::lookup(variables)), error), "");
-    EXPECT_EQ(error, "no pictures folder and no home (HOME is unset or not an absolute path)");
-  }
-}
-
 TEST(ScreenshotFile, NamesSayProgramFrameAndKindAndNumberLaterCopies) {
   const struct {
     const char* program;
@@ -200,8 +124,10 @@ TEST(ScreenshotFile, SavesThePictureOrTheExactFrameAsTheyWereWhenThePressCame) {
     return write_rgb_png(file, scale_frame(scaled, frame.screen), 1332, 999);
   });
   testing::internal::CaptureStderr();
-  save_screenshot({"bumptest", 42, ScreenshotKind::kPicture, {0, 0, 1332, 999}}, home.place(), frame.screen, frame.dac);
-  save_screenshot({"bumptest", 42, ScreenshotKind::kExactFrame}, home.place(), frame.screen, frame.dac);
+  queue_screenshot(kPngScreenshotFile, {"bumptest", 42, ScreenshotKind::kPicture, {0, 0, 1332, 999}}, home.place(),
+                   frame.screen, frame.dac);
+  queue_screenshot(kPngScreenshotFile, {"bumptest", 42, ScreenshotKind::kExactFrame}, home.place(), frame.screen,
+                   frame.dac);
   std::memset(frame.screen, 0, sizeof frame.screen);  // the next frame is drawn while the files are written
   frame.dac.components.fill(0);
   finish_screenshots();
@@ -232,7 +158,8 @@ TEST(ScreenshotFile, AnOlderFileIsNeverReplacedTheNextNumberIsTaken) {
   std::ofstream(home.dir / "Pictures" / "bumptest-5.png") << "an older picture\n";
   testing::internal::CaptureStderr();
   for (int press = 0; press < 2; ++press)
-    save_screenshot({"bumptest", 5, ScreenshotKind::kPicture}, home.place(), frame.screen, frame.dac);
+    queue_screenshot(kPngScreenshotFile, {"bumptest", 5, ScreenshotKind::kPicture}, home.place(), frame.screen,
+                     frame.dac);
   finish_screenshots();
   const fs::path pictures = home.dir / "Pictures";
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "bumptest: saved " + (pictures / "bumptest-5-2.png").string() +
@@ -262,7 +189,7 @@ TEST(ScreenshotFile, APressThatCannotBeSavedSaysSoInOneLineAndLeavesNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     testing::internal::CaptureStderr();
-    save_screenshot({"bumptest", 9, ScreenshotKind::kPicture}, c.place, frame.screen, frame.dac);
+    queue_screenshot(kPngScreenshotFile, {"bumptest", 9, ScreenshotKind::kPicture}, c.place, frame.screen, frame.dac);
     finish_screenshots();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
     std::string news;
@@ -279,7 +206,7 @@ TEST(ScreenshotFile, TheLineAboutAFileStaysOneLineWhateverItsFolderHolds) {
   const fs::path folder = home.dir / "new\nline \x1b[2J";
   fs::create_directory(folder);
   testing::internal::CaptureStderr();
-  save_screenshot({"bumptest", 1, ScreenshotKind::kExactFrame},
+  queue_screenshot(kPngScreenshotFile, {"bumptest", 1, ScreenshotKind::kExactFrame},
                   pictures_place(Home::lookup({{"HOME", home.dir.string()}, {"XDG_PICTURES_DIR", folder.string()}})),
                   frame.screen, frame.dac);
   finish_screenshots();
@@ -296,8 +223,9 @@ TEST(ScreenshotFile, APressStormIsSavedOrRefusedPressByPress) {
   testing::internal::CaptureStderr();
   constexpr int kPresses = 60;
   for (int press = 0; press < kPresses; ++press) {
-    save_screenshot({"bumptest", static_cast<std::uint64_t>(press), ScreenshotKind::kPicture, {0, 0, 640, 480}},
-                    home.place(), frame.screen, frame.dac);
+    const ScreenshotOrder order{"bumptest", static_cast<std::uint64_t>(press), ScreenshotKind::kPicture,
+                                {0, 0, 640, 480}};
+    queue_screenshot(kPngScreenshotFile, order, home.place(), frame.screen, frame.dac);
   }
   finish_screenshots();
   const std::string err = testing::internal::GetCapturedStderr();
@@ -357,7 +285,7 @@ bool limit_stops_threads() {
 void press_with_no_room_for_a_thread(const PicturesPlace& place) {
   Frame frame;
   leave_no_room_for_a_thread();
-  save_screenshot({"bumptest", 3, ScreenshotKind::kPicture}, place, frame.screen, frame.dac);
+  queue_screenshot(kPngScreenshotFile, {"bumptest", 3, ScreenshotKind::kPicture}, place, frame.screen, frame.dac);
   std::string news;
   std::exit(take_screenshot_news(news) && news == "cannot save bumptest-3.png" ? 0 : 1);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/display_port.h"
+#include "text/escape_text.h"
 
 namespace {
 
@@ -30,6 +31,11 @@ void read_command_line(int count, char** arguments) {
   const char* program = slash != nullptr ? slash + 1 : arguments[0];
   if (switches.help) answer(program, usage_text(program));
   if (switches.version) answer(program, std::string(program) + " " + BUMPFX_VERSION + "\n");
+  if (switches.refused_speed != nullptr) {
+    std::fprintf(stderr, "%s: --speed takes a number above 0 and at most 1 (0.5 is half the rate), not \"%s\"\n",
+                 program, escape_text(switches.refused_speed).c_str());
+    std::exit(1);
+  }
 }
 
 const HackSwitches& command_line_switches() { return switches; }

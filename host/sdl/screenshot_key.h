@@ -1,24 +1,22 @@
 // The desktop window's screenshot key: F12 saves the 4:3 picture at the size the window shows it
-// (at least 1280x960), Shift+F12 the exact frame (picture/screenshot_file.h), and the window's
-// title says what became of the press for three seconds. sdl_host.cpp opens it with the window,
-// calls the press from the window's events and shows the news at every frame.
+// (at least 1280x960), Shift+F12 the exact frame, as PNG files (picture/screenshot_file.h) through
+// the screenshot queue, and the window's title says what became of the press for three seconds.
+// sdl_host.cpp opens it with the window, calls the press from the window's events, shows the news
+// at every frame and finishes the screenshots (picture/screenshot_queue.h) before it closes.
 #pragma once
 
 #include <SDL.h>
 
 #include <chrono>
 #include <cstdint>
-#include <string>
 
 #include "core/screen_map.h"
 #include "picture/palette_dac.h"
-#include "picture/screenshot_file.h"
+#include "picture/screenshot_queue.h"
 
 struct ScreenshotKey {
-  std::string program;  // also the window's own title
-  PicturesPlace place;  // read once, so that a press reads no environment
-  bool title_has_news = false;
-  std::chrono::steady_clock::time_point title_back;  // when the title goes back to the program's name
+  ScreenshotTitle title;  // its program is also the window's own title
+  PicturesPlace place;    // read once, so that a press reads no environment
 };
 
 void open_screenshot_key(ScreenshotKey& key, const char* program);

@@ -12,10 +12,12 @@
 #include <thread>
 
 #include "core/display_port.h"
+#include "host/sdl/command_line.h"
 #include "host/sdl/first_frame_report.h"
 #include "host/sdl/presenter.h"
 #include "host/sdl/screenshot_key.h"
 #include "host/sdl/window_events.h"
+#include "host/sdl/window_icon.h"
 #include "host/sdl/window_open.h"
 #include "host/sdl/x11/foreign_window.h"
 #include "picture/frame_clock.h"
@@ -62,6 +64,7 @@ void set_graphics_mode(const char* program_name) {
   frame_on_screen = 0;
   window_shown = window_is_foreign;  // the screensaver shows its window itself
   report_first_frame_pending = first_frame_report_asked();
+  frame_clock.speed = command_line_switches().speed;
   start_frame_clock(frame_clock, HostClock::now());
 }
 
@@ -89,6 +92,8 @@ void present_frame() {
     report_first_frame_pending = false;
     report_first_frame();
   }
+  // After frame 0, which it would delay; a window manager takes a changed icon as it comes.
+  if (frame_on_screen == 0 && !window_is_foreign) show_program_icon(window);
   take_events(window, input, save_frame_on_screen);
   show_screenshot_news(screenshot_key, window, window_is_foreign, HostClock::now());
   ++frame_on_screen;

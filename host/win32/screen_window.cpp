@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 #include "host/win32/console_text.h"
@@ -312,6 +313,17 @@ bool screenshot_key_pressed(bool& with_shift) {
   with_shift = screenshot_with_shift;
   screenshot_pressed = false;
   return pressed;
+}
+
+bool screen_window_shows_title() { return launch.mode == LaunchMode::kProgram && !full_screen; }
+
+void set_screen_window_title(const std::string& title) {
+  if (window == nullptr || !screen_window_shows_title()) return;
+  const int size = MultiByteToWideChar(CP_UTF8, 0, title.c_str(), -1, nullptr, 0);
+  if (size <= 0) return;
+  std::wstring wide(size, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, title.c_str(), -1, wide.data(), size);
+  SetWindowTextW(window, wide.c_str());
 }
 
 void close_screen_window() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/screen_map.h"
 #include "host/win32/launch.h"
@@ -30,5 +31,10 @@ PictureRect shown_picture();
 // Asked once a frame: whether F12 or Print Screen went down since the last call, and whether
 // Shift was held with it.
 bool screenshot_key_pressed(bool& with_shift);
+
+// Gives the window `title` (UTF-8), where it shows one: a program's own window, not full screen
+// (a screensaver's and a full-screen window keep theirs, as no one sees it).
+void set_screen_window_title(const std::string& title);
+bool screen_window_shows_title();
 
 void close_screen_window();

@@ -1,49 +1,36 @@
 #include "host/win32/screenshot_key.h"
 
 #include <windows.h>
-#include <knownfolders.h>
-#include <shlobj.h>
 #include <wincodec.h>
 
+#include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <memory>
+#include <mutex>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "host/win32/console_text.h"
 #include "host/win32/png_pixel_shape.h"
+#include "host/win32/screen_window.h"
 #include "picture/screenshot_name.h"
 #include "picture/sized_picture.h"
 
 namespace {
 
-struct Shot {
-  char program[32];
-  std::uint64_t frame;
-  FrameBuffer pixels;
-  Palette8 palette;  // in 8-bit units
-  ScreenshotKind kind;
-  PictureRect size;  // the 4:3 picture's
-};
-
-std::vector<HANDLE> writers;  // threads not yet known to have ended
-
-// The path in UTF-8: the C runtime's own conversion gives up at the first letter outside ASCII
-// (a user folder named with an accent).
-void say(const char* program, const char* what, const wchar_t* path, HRESULT result) {
-  char path_text[MAX_PATH * 4 + 400];
-  if (WideCharToMultiByte(CP_UTF8, 0, path, -1, path_text, sizeof path_text, nullptr, nullptr) == 0)
-    std::snprintf(path_text, sizeof path_text, "a screenshot");
-  char line[sizeof path_text + 200];
-  if (SUCCEEDED(result)) {
-    std::snprintf(line, sizeof line, "%s: %s %s\n", program, what, path_text);
-  } else {
-    std::snprintf(line, sizeof line, "%s: cannot save %s: %s (error 0x%08lx)\n", program, path_text, what,
-                  static_cast<unsigned long>(result));
-  }
-  write_console(STD_ERROR_HANDLE, line);
+std::wstring wide(const std::string& text) {
+  const int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+  std::wstring converted(size > 0 ? size : 1, L'\0');
+  if (size > 0) MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, converted.data(), size);
+  converted.resize(converted.size() - 1);
+  return converted;
 }
+
+// The hidden file being written, so that a process ending under the writer can remove it; once
+// abandoned, no other is made.
+std::mutex hidden_lock;
+std::wstring hidden_now;
+bool abandoned = false;
 
 // Releases a COM interface when it goes out of scope.
 template <typename T>
@@ -56,7 +43,7 @@ struct Held {
 };
 
 // The frame as 8-bit indices with the DAC's 256 colours (its pixels' shape goes in afterwards).
-HRESULT write_exact(IWICImagingFactory* factory, IWICBitmapFrameEncode* frame, const Shot& shot) {
+HRESULT write_exact(IWICImagingFactory* factory, IWICBitmapFrameEncode* frame, const Screenshot& shot) {
   HRESULT result = frame->SetSize(kScreenWidth, kScreenHeight);
   WICPixelFormatGUID format = GUID_WICPixelFormat8bppIndexed;
   if (SUCCEEDED(result)) result = frame->SetPixelFormat(&format);
@@ -76,8 +63,8 @@ HRESULT write_exact(IWICImagingFactory* factory, IWICBitmapFrameEncode* frame, c
 }
 
 // The 4:3 picture as the window shows it (picture/sized_picture.h), in 8-bit RGB.
-HRESULT write_picture(IWICBitmapFrameEncode* frame, const Shot& shot) {
-  const int width = shot.size.width, height = shot.size.height;
+HRESULT write_picture(IWICBitmapFrameEncode* frame, const Screenshot& shot) {
+  const int width = shot.order.size.width, height = shot.order.size.height;
   HRESULT result = frame->SetSize(width, height);
   WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
   if (SUCCEEDED(result)) result = frame->SetPixelFormat(&format);
@@ -100,7 +87,7 @@ HRESULT write_picture(IWICBitmapFrameEncode* frame, const Shot& shot) {
 }
 
 // The PNG in memory: the exact frame's pHYs is put in before the file is written.
-HRESULT encode(const Shot& shot, IStream* stream) {
+HRESULT encode(const Screenshot& shot, IStream* stream) {
   Held<IWICImagingFactory> factory;
   HRESULT result = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                                     IID_PPV_ARGS(&factory.p));
@@ -111,28 +98,36 @@ HRESULT encode(const Shot& shot, IStream* stream) {
   if (SUCCEEDED(result)) result = encoder->CreateNewFrame(&frame.p, nullptr);
   if (SUCCEEDED(result)) result = frame->Initialize(nullptr);
   if (SUCCEEDED(result))
-    result = shot.kind == ScreenshotKind::kExactFrame ? write_exact(factory.p, frame.p, shot)
+    result = shot.order.kind == ScreenshotKind::kExactFrame ? write_exact(factory.p, frame.p, shot)
                                                       : write_picture(frame.p, shot);
   if (SUCCEEDED(result)) result = frame->Commit();
   if (SUCCEEDED(result)) result = encoder->Commit();
   return result;
 }
 
-// Writes `bytes` to `path`, a new hidden file, shown only once it is whole.
-HRESULT write_file(const wchar_t* path, const std::uint8_t* bytes, std::size_t size) {
-  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+// Writes `bytes` to `path`, a new hidden file, shown only once it is whole. Shared for deletion, so
+// that abandon can remove it even while it is open.
+HRESULT write_file(const std::wstring& path, const std::uint8_t* bytes, std::size_t size) {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  {
+    std::lock_guard<std::mutex> hold(hidden_lock);
+    if (abandoned) return E_ABORT;
+    hidden_now = path;
+    file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_HIDDEN,
+                       nullptr);
+  }
   if (file == INVALID_HANDLE_VALUE) return HRESULT_FROM_WIN32(GetLastError());
   DWORD written = 0;
   const bool whole = WriteFile(file, bytes, static_cast<DWORD>(size), &written, nullptr) && written == size;
   HRESULT result = whole ? S_OK : HRESULT_FROM_WIN32(GetLastError());
   if (!CloseHandle(file) && SUCCEEDED(result)) result = HRESULT_FROM_WIN32(GetLastError());
-  if (SUCCEEDED(result) && !SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL))
+  if (SUCCEEDED(result) && !SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL))
     result = HRESULT_FROM_WIN32(GetLastError());
   return result;
 }
 
 // The encoded picture as its file holds it.
-HRESULT save_encoded(const Shot& shot, IStream* stream, const wchar_t* path) {
+HRESULT save_encoded(const Screenshot& shot, IStream* stream, const std::wstring& path) {
   HGLOBAL memory = nullptr;
   STATSTG about{};
   HRESULT result = GetHGlobalFromStream(stream, &memory);
@@ -141,7 +136,7 @@ HRESULT save_encoded(const Shot& shot, IStream* stream, const wchar_t* path) {
   const auto* png = static_cast<const std::uint8_t*>(GlobalLock(memory));
   if (png == nullptr) return E_OUTOFMEMORY;
   const auto size = static_cast<std::size_t>(about.cbSize.QuadPart);
-  if (shot.kind == ScreenshotKind::kExactFrame) {
+  if (shot.order.kind == ScreenshotKind::kExactFrame) {
     // Six pixels across for every five down: a pixel 1.2 times as tall as wide.
     const std::vector<std::uint8_t> shaped = with_pixel_shape(png, size, 6, 5);
     result = shaped.empty() ? E_UNEXPECTED : write_file(path, shaped.data(), shaped.size());
@@ -154,98 +149,94 @@ HRESULT save_encoded(const Shot& shot, IStream* stream, const wchar_t* path) {
 
 // Gives the finished file `hidden` the first of the shot's names not taken in `folder`, so no older
 // picture is lost; `path` is then the name it has.
-HRESULT give_name(const wchar_t* hidden, const wchar_t* folder, const Shot& shot, wchar_t* path, int capacity) {
+HRESULT give_name(const std::wstring& hidden, const std::string& folder, const Screenshot& shot, std::string& path) {
   for (int copy = 1; copy <= kMostScreenshotCopies; ++copy) {
-    const std::string name = screenshot_name(shot.program, shot.frame, shot.kind, copy);
-    _snwprintf(path, capacity - 1, L"%ls\\%hs", folder, name.c_str());
-    if (MoveFileExW(hidden, path, 0)) return S_OK;  // no replacing: an existing name is taken
+    path = folder + "\\" + screenshot_name(shot.order.program, shot.order.frame, shot.order.kind, copy);
+    if (MoveFileExW(hidden.c_str(), wide(path).c_str(), 0)) return S_OK;  // no replacing: an existing name is taken
     const DWORD error = GetLastError();
     if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return HRESULT_FROM_WIN32(error);
   }
   return HRESULT_FROM_WIN32(ERROR_FILE_EXISTS);
 }
 
-DWORD WINAPI write_shot(void* argument) {
-  const std::unique_ptr<Shot> shot(static_cast<Shot*>(argument));
-  constexpr int kPathCapacity = MAX_PATH + 96;
-  wchar_t path[kPathCapacity] = L"", hidden[kPathCapacity] = L"";
-  PWSTR folder = nullptr;
-  HRESULT result = SHGetKnownFolderPath(FOLDERID_Pictures, KF_FLAG_CREATE, nullptr, &folder);
-  if (FAILED(result)) {
-    say(shot->program, "the Pictures folder cannot be found", L"a screenshot", result);
-    return 1;
+// Encoded in memory by the Imaging Component, written hidden beside its name and named once whole,
+// so the folder never shows half a picture.
+void write_shot(const Screenshot& shot, ScreenshotOutcome& outcome) {
+  std::string error;
+  const std::string folder = pictures_folder(shot.place, error);
+  if (folder.empty()) {
+    outcome.line = unsaved_line(shot.order, error);
+    return;
   }
-  const std::string first_name = screenshot_name(shot->program, shot->frame, shot->kind);
-  _snwprintf(path, kPathCapacity - 1, L"%ls\\%hs", folder, first_name.c_str());
-  // Written beside its name, hidden, and named once whole, so the folder never shows half a picture.
-  _snwprintf(hidden, kPathCapacity - 1, L"%ls\\.%hs.%lu.part", folder, first_name.c_str(), GetCurrentThreadId());
-  result = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  const std::string first_name = screenshot_name(shot.order.program, shot.order.frame, shot.order.kind);
+  std::string path = folder + "\\" + first_name;
+  const std::wstring hidden =
+      wide(folder + "\\." + first_name + "." + std::to_string(GetCurrentProcessId()) + ".part");
+  HRESULT result = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   const bool com_started = SUCCEEDED(result);
   if (com_started) {
     IStream* stream = nullptr;
     result = CreateStreamOnHGlobal(nullptr, TRUE, &stream);
     try {
-      if (SUCCEEDED(result)) result = encode(*shot, stream);
-      if (SUCCEEDED(result)) result = save_encoded(*shot, stream, hidden);
+      if (SUCCEEDED(result)) result = encode(shot, stream);
+      if (SUCCEEDED(result)) result = save_encoded(shot, stream, hidden);
     } catch (const std::bad_alloc&) {  // the picture's rows: the effect goes on without this file
       result = E_OUTOFMEMORY;
     }
     if (stream != nullptr) stream->Release();
+    CoUninitialize();
   }
-  if (com_started) CoUninitialize();
-  if (SUCCEEDED(result)) result = give_name(hidden, folder, *shot, path, kPathCapacity);
-  CoTaskMemFree(folder);
-  if (FAILED(result)) DeleteFileW(hidden);
-  const char* what = SUCCEEDED(result)          ? "saved"
-                     : result == E_OUTOFMEMORY ? "out of memory"
-                                               : "the picture cannot be written";
-  say(shot->program, what, path, result);
-  return SUCCEEDED(result) ? 0 : 1;
+  if (SUCCEEDED(result)) result = give_name(hidden, folder, shot, path);
+  if (FAILED(result)) DeleteFileW(hidden.c_str());
+  {
+    std::lock_guard<std::mutex> hold(hidden_lock);
+    hidden_now.clear();
+  }
+  if (SUCCEEDED(result)) {
+    outcome.saved = true;
+    outcome.line = "saved " + path;
+    outcome.name = path.substr(folder.size() + 1);
+    return;
+  }
+  char why[96];
+  std::snprintf(why, sizeof why, "%s (error 0x%08lx)",
+                result == E_OUTOFMEMORY ? "out of memory" : "the picture cannot be written",
+                static_cast<unsigned long>(result));
+  outcome.line = "cannot save " + path + ": " + why;
 }
 
-// Closes the handles of the writers that have ended.
-void forget_finished_writers() {
-  std::vector<HANDLE> running;
-  for (HANDLE writer : writers) {
-    if (WaitForSingleObject(writer, 0) == WAIT_OBJECT_0) {
-      CloseHandle(writer);
-    } else {
-      running.push_back(writer);
-    }
-  }
-  writers.swap(running);
+// Windows forbids control characters in file names, so the line goes out as it is (in UTF-8,
+// letters beyond ASCII and all).
+void tell(const std::string& program, const std::string& line) {
+  write_console(STD_ERROR_HANDLE, (program + ": " + line + "\n").c_str());
 }
+
+// The hidden file is marked for deletion: it goes when the writer's handle closes, at the latest
+// with the process, and can no longer be named.
+void abandon() {
+  std::lock_guard<std::mutex> hold(hidden_lock);
+  abandoned = true;
+  if (!hidden_now.empty()) DeleteFileW(hidden_now.c_str());
+}
+
+const ScreenshotWriter kImagingComponentFile{write_shot, tell, abandon};
 
 }  // namespace
 
-void start_screenshot(const char* program, std::uint64_t frame, const FrameBuffer& screen, const PaletteDac& dac,
-                      bool exact, const PictureRect& shown) {
-  forget_finished_writers();
-  auto* shot = new (std::nothrow) Shot{};
-  HANDLE writer = nullptr;
-  if (shot != nullptr) {
-    std::snprintf(shot->program, sizeof shot->program, "%s", program);
-    shot->frame = frame;
-    std::memcpy(shot->pixels, screen, sizeof shot->pixels);
-    shot->palette = widen_palette(dac.components);
-    shot->kind = exact ? ScreenshotKind::kExactFrame : ScreenshotKind::kPicture;
-    shot->size = screenshot_picture_size(shown);
-    writer = CreateThread(nullptr, 0, write_shot, shot, 0, nullptr);
-  }
-  if (writer == nullptr) {
-    delete shot;
-    char line[160];
-    std::snprintf(line, sizeof line, "%s: cannot save a screenshot now: out of memory\n", program);
-    write_console(STD_ERROR_HANDLE, line);
-    return;
-  }
-  writers.push_back(writer);
+void open_screenshot_key(ScreenshotKey& key, const char* program) {
+  key.title = ScreenshotTitle{program};
+  key.place = pictures_place(nullptr);
 }
 
-void wait_for_screenshots() {
-  for (HANDLE writer : writers) {
-    WaitForSingleObject(writer, INFINITE);
-    CloseHandle(writer);
-  }
-  writers.clear();
+void press_screenshot_key(const ScreenshotKey& key, bool exact_frame, std::uint64_t frame, const FrameBuffer& screen,
+                          const PaletteDac& dac, const PictureRect& shown) {
+  const ScreenshotOrder order{key.title.program, frame,
+                              exact_frame ? ScreenshotKind::kExactFrame : ScreenshotKind::kPicture,
+                              screenshot_picture_size(shown)};
+  queue_screenshot(kImagingComponentFile, order, key.place, screen, dac);
+}
+
+void show_screenshot_news(ScreenshotKey& key, std::chrono::steady_clock::time_point now) {
+  std::string title;
+  if (next_screenshot_title(key.title, screen_window_shows_title(), now, title)) set_screen_window_title(title);
 }

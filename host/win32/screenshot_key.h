@@ -1,22 +1,34 @@
 // The screenshot key of the Windows window: F12 (or Print Screen) saves the 4:3 picture as the
 // window shows it (screenshot_picture_size: the window's picture, 1280x960 at the least), and
 // Shift+F12 the exact 320x200 frame as an indexed PNG marked 5:6; both in the user's Pictures
-// folder under the names the desktop host gives them (picture/screenshot_name.h), never over an
-// older file, written by the Windows Imaging Component on a thread of its own, so the frame loop
-// never waits for the disk. win32_host.cpp calls it on the key.
+// folder (system/pictures_folder.h) under the names the desktop host gives them, never over an
+// older file, encoded by the Windows Imaging Component on the screenshot queue's writer thread
+// (picture/screenshot_queue.h), so the frame loop never waits for the disk. The window's title
+// says what became of the press for three seconds, as on the desktop. win32_host.cpp opens it
+// with the window, presses it on the key, shows the news at every frame and finishes the
+// screenshots before the window closes.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "core/screen_map.h"
 #include "picture/layout.h"
 #include "picture/palette_dac.h"
+#include "picture/screenshot_queue.h"
 
-// Copies the frame and palette and saves them on a new thread, which says "PROGRAM: saved PATH"
-// (or why it could not) on standard error. `shown` is the picture in the window now. A press that
-// cannot be saved says so and the effect goes on.
-void start_screenshot(const char* program, std::uint64_t frame, const FrameBuffer& screen, const PaletteDac& dac,
-                      bool exact, const PictureRect& shown);
+struct ScreenshotKey {
+  ScreenshotTitle title;  // its program is also the window's own title
+  PicturesPlace place;
+};
 
-// Waits for every screenshot still being written; before the window closes.
-void wait_for_screenshots();
+void open_screenshot_key(ScreenshotKey& key, const char* program);
+
+// Hands the frame on screen to the writer and returns at once; `shown` is the picture in the
+// window now. What became of it is said on standard error.
+void press_screenshot_key(const ScreenshotKey& key, bool exact_frame, std::uint64_t frame, const FrameBuffer& screen,
+                          const PaletteDac& dac, const PictureRect& shown);
+
+// Puts the latest press's news in the title, and the program's name back three seconds later;
+// full screen and a screensaver's window show no title, and theirs is never changed.
+void show_screenshot_news(ScreenshotKey& key, std::chrono::steady_clock::time_point now);

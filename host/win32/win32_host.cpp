@@ -28,6 +28,7 @@ std::uint32_t colours[256];  // the palette widened to 8 bits, as 0x00RRGGBB
 FrameClock frame_clock;
 const char* title = "";
 std::uint64_t frame_on_screen = 0;  // counted from 0 as bumpshot counts, for the screenshot key
+ScreenshotKey screenshot_key;
 Launch launch{LaunchMode::kProgram, 0};
 
 // The settings box: its text is the program's string 2 and its title string 1 (what the Screen
@@ -41,8 +42,8 @@ Launch launch{LaunchMode::kProgram, 0};
   exit_process(0);
 }
 
-void save_screenshot_of_frame(bool exact) {
-  start_screenshot(title, frame_on_screen, screen, dac, exact, shown_picture());
+void save_frame_on_screen(bool exact_frame) {
+  press_screenshot_key(screenshot_key, exact_frame, frame_on_screen, screen, dac, shown_picture());
 }
 
 }  // namespace
@@ -59,6 +60,7 @@ void set_graphics_mode(const char* program_name) {
   if (launch.mode == LaunchMode::kSettings) show_settings(reinterpret_cast<HWND>(launch.window));
   catch_quit_signals();  // before the window shows, so no request can kill the process mid-frame
   open_screen_window(launch, program_name);
+  open_screenshot_key(screenshot_key, program_name);
   std::memset(screen, 0, sizeof screen);
   reset_dac(dac);
   std::memset(colours, 0, sizeof colours);
@@ -85,12 +87,13 @@ void present_frame() {
   show_screen(screen, colours);
   take_window_messages();
   bool exact = false;
-  if (screenshot_key_pressed(exact)) save_screenshot_of_frame(exact);
+  if (screenshot_key_pressed(exact)) save_frame_on_screen(exact);
+  show_screenshot_news(screenshot_key, HostClock::now());
   ++frame_on_screen;
 }
 
 void set_text_mode() {
-  wait_for_screenshots();
+  finish_screenshots();
   close_screen_window();
   stop_frame_timer();
 }

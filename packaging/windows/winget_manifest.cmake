@@ -35,6 +35,10 @@ file(WRITE ${FOLDER}/${identifier}.installer.yaml
   "ElevationRequirement: elevatesSelf\n"
   "UpgradeBehavior: install\n"
   "ProductCode: ${PRODUCT_CODE}\n"
+  # The installer's exit code when a program or screensaver of the package runs.
+  "ExpectedReturnCodes:\n"
+  "- InstallerReturnCode: 2\n"
+  "  ReturnResponse: packageInUse\n"
   "Installers:\n"
   "- Architecture: x64\n"
   "  InstallerUrl: ${RELEASE_URL}/${installer_name}\n"

@@ -6,7 +6,8 @@ XWayland), as a user other than root, since sway refuses root; the program gets 
 wayland and no DISPLAY. Checks that a grim screenshot of the output equals bumpshot's picture of
 one frame at the window's size (4:3, letterboxed in the window sway tiles to the whole output),
 the CPU share (the program's own thread, and the whole process with the software OpenGL that
-shows its window's pixels), and that Esc from a virtual keyboard (wtype) ends the program with status 0.
+shows its window's pixels), the window's app id (its menu entry's name, where a compositor finds
+its icon), and that Esc from a virtual keyboard (wtype) ends the program with status 0.
 
 usage: wayland_test.py PROGRAM-BINARY BUMPSHOT-BINARY
 Exit code 0 passed, 1 failed, 77 skipped (no sway, grim or wtype here, or sway cannot start).
@@ -87,16 +88,23 @@ class Sway:
         check(result.returncode == 0, f"swaymsg -t {kind} failed: {result.stderr.decode(errors='replace')}")
         return json.loads(result.stdout)
 
-    def window_of(self, pid):
-        """The rectangle of the window sway shows for process `pid`, or None."""
+    def node_of(self, pid):
+        """The node of sway's tree for the window it shows for process `pid`, or None."""
         nodes = [self.message("get_tree")]
         while nodes:
             node = nodes.pop()
             if node.get("pid") == pid and node.get("visible"):
-                rect = node["rect"]
-                return rect["x"], rect["y"], rect["width"], rect["height"]
+                return node
             nodes += node.get("nodes", []) + node.get("floating_nodes", [])
         return None
+
+    def window_of(self, pid):
+        """The rectangle of the window sway shows for process `pid`, or None."""
+        node = self.node_of(pid)
+        if node is None:
+            return None
+        rect = node["rect"]
+        return rect["x"], rect["y"], rect["width"], rect["height"]
 
     def keyboards(self):
         return [i for i in self.message("get_inputs") if i.get("type") == "keyboard"]
@@ -135,6 +143,11 @@ def check_the_run(harness, sway, child):
         raise Failure(f"{name} ended with {child.returncode} before its window appeared: "
                       f"{child.stderr.read().decode(errors='replace').strip()}")
     check(box == (0, 0, OUTPUT_WIDTH, OUTPUT_HEIGHT), f"the window is {box}, not the whole output")
+    # Wayland windows carry no icon of their own: the compositor takes it from the menu entry
+    # named as the window's app id, NAME.desktop.
+    app_id = sway.node_of(child.pid).get("app_id")
+    check(app_id == name, f"the window's app id is {app_id!r}, not {name!r} as its menu entry {name}.desktop")
+    print(f"ok   {name}: the window's app id names its menu entry, {name}.desktop")
     time.sleep(0.3)  # the first frames on their way to the screen
 
     width, height, data = sway.screenshot()

@@ -6,8 +6,9 @@ and the pictures are compared with the frames bumpshot draws off-screen. Checks 
 4:3 picture, the colours, the keys that must not stop the program, Esc, the close request,
 SIGTERM, SIGINT and SIGHUP (caught from the start, an inherited ignored one left ignored), the
 screenshot keys (the files, the title; with bumpxy also a storm of presses under a memory limit and
-signals while a file is written), the failures at start, a renderer the user names, displays of
-other depths, a 500 MB address-space limit, and that the program sleeps between frames.
+signals while a file is written), the failures at start, the window's icon (every size of the
+package's icons in BUMPFX_ICONS), a renderer the user names, displays of other depths, a 500 MB
+address-space limit, and that the program sleeps between frames.
 
 usage: window_test.py PROGRAM-BINARY BUMPSHOT-BINARY
 Exit code 0 passed, 1 failed, 77 skipped (no X server can be started here).
@@ -250,6 +251,37 @@ class WindowHarness(Harness):
         check(len(names) == 3 and err.decode().count(": saved ") == 3,
               f"{signal.Signals(number).name} while saving: files {names}, standard error {err!r}")
 
+    def screenshot_settings_unreadable(self, kind, ending):
+        """user-dirs.dirs a FIFO or a link to /dev/urandom (either would hold its reader for ever):
+        it is ignored, F12 saves into ~/Pictures, and Esc, SIGTERM or the close request right after
+        the press end the program at once, with the file whole and nothing else left."""
+        pictures, here, env = self.screenshot_home()
+        config = os.path.join(os.path.dirname(pictures), ".config")
+        os.mkdir(config)
+        settings = os.path.join(config, "user-dirs.dirs")
+        if kind == "fifo":
+            os.mkfifo(settings)
+        else:
+            os.symlink("/dev/urandom", settings)
+        child = self.start(env, cwd=here)
+        window = self.wait_for_window(child)
+        self.focus(window)
+        self.xdotool("key", "F12")
+        if ending == "Esc":
+            self.xdotool("keydown", "Escape")
+        elif ending == "SIGTERM":
+            child.send_signal(signal.SIGTERM)
+        else:
+            self.server.ask_to_close(window)
+        code, out, err = self.finish(child, 3)
+        if ending == "Esc":
+            self.xdotool("keyup", "Escape")
+        check(code == 0, f"{kind}, F12 then {ending}: exit code {code}, expected 0; {err[-300:]!r}")
+        names = self.saved_pictures(pictures)
+        check(len(names) == 1 and err.decode() == f"{self.name}: saved {os.path.join(pictures, names[0])}\n",
+              f"{kind}, F12 then {ending}: files {names}, standard error {err!r}")
+        check(png_facts(os.path.join(pictures, names[0]))["complete"], f"{names[0]} is not a whole PNG")
+
     def signalled(self, number):
         child = self.start()
         self.wait_for_window(child)
@@ -316,6 +348,52 @@ class WindowHarness(Harness):
         limit = (ADDRESS_SPACE_LIMIT, ADDRESS_SPACE_LIMIT)
         self.picture_then_esc(self.start(preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, limit)))
 
+    def argb_of(self, path):
+        """A PNG's pixels as the 0xAARRGGBB numbers an X window's icon property holds."""
+        rgba = subprocess.run(["convert", path, "-depth", "8", "rgba:-"], check=True, timeout=60,
+                              capture_output=True).stdout
+        return [rgba[i + 3] << 24 | rgba[i] << 16 | rgba[i + 1] << 8 | rgba[i + 2] for i in range(0, len(rgba), 4)]
+
+    def shown_icons(self, window):
+        """The window's _NET_WM_ICON as {size: pixels}, each icon square; set just after frame 0,
+        so it gets three seconds to appear."""
+        def read():
+            result = subprocess.run(["xprop", "-len", "100000000", "-notype", "-id", window,
+                                     "-f", "_NET_WM_ICON", "32c", "=$0+", "_NET_WM_ICON"],
+                                    env=self.environment(), capture_output=True, text=True, timeout=10)
+            text = result.stdout.strip()
+            return text if result.returncode == 0 and text.startswith("_NET_WM_ICON=") else None
+        text = wait_for(read, 3)
+        check(text is not None, "the window has no icon (no _NET_WM_ICON)")
+        items = [int(item) for item in text.split("=", 1)[1].split(",")]
+        icons = {}
+        while items:
+            width, height = items[:2]
+            check(width == height and len(items) >= 2 + width * height,
+                  f"an icon of {width}x{height} in {len(items)} items")
+            icons[width] = items[2:2 + width * height]
+            items = items[2 + width * height:]
+        return icons
+
+    def window_icon(self):
+        """_NET_WM_ICON holds the program's icon at every size the package installs, pixel for pixel."""
+        check(shutil.which("xprop") is not None, "xprop is not installed (./dev installs x11-utils)")
+        folder = os.environ.get("BUMPFX_ICONS", "")
+        built = {}
+        for entry in os.listdir(folder) if os.path.isdir(folder) else []:
+            path = os.path.join(folder, entry, "apps", f"{self.name}.png")
+            if re.fullmatch(r"(\d+)x\1", entry) and os.path.exists(path):
+                built[int(entry.split("x")[0])] = self.argb_of(path)
+        check(built, f"no icons of {self.name} in BUMPFX_ICONS={folder!r}")
+        child = self.start()
+        shown = self.shown_icons(self.wait_for_window(child))
+        check(sorted(shown) == sorted(built),
+              f"the window's icon sizes are {sorted(shown)}, expected {sorted(built)}")
+        for size, pixels in built.items():
+            differing = sum(1 for a, b in zip(shown[size], pixels) if a != b)
+            check(differing == 0, f"the window's {size}x{size} icon differs from the package's in {differing} pixels")
+        self.stop_all()
+
     def through_textures(self):
         """A renderer named by the user (SDL_RENDER_DRIVER): the picture drawn through textures."""
         self.picture_then_esc(self.start(self.environment(SDL_RENDER_DRIVER="opengl")))
@@ -365,6 +443,7 @@ def main():
              ("inherited ignored SIGINT stays ignored", lambda: harness.ignored_signal_stays_ignored(signal.SIGINT)),
              ("inherited ignored SIGHUP stays ignored", lambda: harness.ignored_signal_stays_ignored(signal.SIGHUP)),
              ("address space limited to 500 MB", harness.address_space_limited),
+             ("the window's icon: the package's, every size", harness.window_icon),
              ("SDL_RENDER_DRIVER=opengl: the picture through textures", harness.through_textures),
              ("displays of depth 16, 30 and 8", harness.other_depths)]
     # The screenshot writer is the desktop host's own, the same for every program: tried once.
@@ -374,6 +453,10 @@ def main():
                    lambda: harness.screenshot_signalled(signal.SIGKILL)),
                   ("SIGHUP while a screenshot is written: ends with every file whole",
                    lambda: harness.screenshot_signalled(signal.SIGHUP))]
+        cases += [(f"user-dirs.dirs {what}: F12 then {ending} ends at once",
+                   lambda kind=kind, ending=ending: harness.screenshot_settings_unreadable(kind, ending))
+                  for kind, what in (("fifo", "a FIFO"), ("device", "a link to /dev/urandom"))
+                  for ending in ("Esc", "SIGTERM", "close")]
     return run_cases(harness, cases, server, scratch)
 
 

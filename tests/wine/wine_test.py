@@ -368,7 +368,8 @@ class WineHarness(x_window_harness.Harness):
         """F12 saves the 4:3 picture at the window's picture size, but at least 1280x960 (a smaller
         window's too; full screen, through Print Screen, 1600x1200), Shift+F12 the exact frame with
         the pixels' shape in pHYs: in the Pictures folder, with bumpshot --size WxH's and bumpshot's
-        pixels. The folder is named with letters beyond ASCII, as many users' are."""
+        pixels, the window's title naming the file (not in full screen). The folder is named with
+        letters beyond ASCII, as many users' are."""
         folders = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders"
         self.wine.run("reg", "add", folders, "/v", "My Pictures", "/t", "REG_EXPAND_SZ", "/d",
                       r"%USERPROFILE%\Bilder Jürgen", "/f")
@@ -410,6 +411,14 @@ class WineHarness(x_window_harness.Harness):
             check("Bilder Jürgen" in saved()[-1], f"{key}: saved as {saved()[-1]}, not in the Pictures folder")
             path = self.wine.unix_path(saved()[-1])
             name = os.path.basename(path)
+            # The title says so for three seconds, as on Linux; full screen shows no title and keeps it.
+            news = f"{self.name}: saved {name}"
+            if size == FULL_SCREEN:
+                check(not wait_for(lambda: self.xdotool("getwindowname", window) == news, 1),
+                      f"{key} in full screen: the title became {news!r}")
+            else:
+                check(wait_for(lambda: self.xdotool("getwindowname", window) == news, 2),
+                      f"{key}: the title is {self.xdotool('getwindowname', window)!r}, expected {news!r}")
             # PROGRAM-FRAME.png, and PROGRAM-FRAME-320x200.png for the exact frame, as on Linux
             named = re.fullmatch(re.escape(self.name) + r"-(\d+)(-320x200)?\.png", name)
             check(named and bool(named.group(2)) == (size is None), f"{key}: saved as {name}")
