@@ -32,6 +32,11 @@ void read_command_line(int count, char** arguments) {
   const std::string program = escape_text(slash != nullptr ? slash + 1 : arguments[0]);
   if (switches.help) answer(program.c_str(), usage_text(program.c_str()));
   if (switches.version) answer(program.c_str(), program + " " + BUMPFX_VERSION + "\n");
+  if (switches.refused_speed != nullptr) {
+    std::fprintf(stderr, "%s: --speed takes a number above 0 and at most 1 (0.5 is half the rate), not \"%s\"\n",
+                 program.c_str(), escape_text(switches.refused_speed).c_str());
+    std::exit(1);
+  }
 }
 
 const HackSwitches& command_line_switches() { return switches; }
