@@ -38,8 +38,11 @@ const bumpfxRecording = (() => {
       for (const track of stream.getTracks()) track.stop();
       const name = `${recorded.program}-${recorded.first}-${recorded.last}.webm`;
       const file = new Blob(recorded.chunks, { type: "video/webm" });
-      bumpfxSaving.download(await bumpfxWebmDuration.withDuration(file, recorded.endedAt - recorded.startedAt), name);
-      onChange(false);
+      // A clip ended (R, R in a burst) before the encoder took a frame is no clip.
+      if (await bumpfxWebmDuration.hasFrames(file)) {
+        bumpfxSaving.download(await bumpfxWebmDuration.withDuration(file, recorded.endedAt - recorded.startedAt), name);
+      }
+      if (clip === null) onChange(false);  // else a newer clip records by now: still shown as recording
     };
     recorder.start();
     frameShown(frame);

@@ -379,6 +379,15 @@ class HackHarness(Harness):
                 else:
                     for part in ("Esc", "F11", "F12", "-window-id", "exit codes", "255"):
                         check(part in out.decode(), f"{case}: the usage does not mention {part}")
+        # A name given by exec -a is printed escaped: no terminal sequence, one line.
+        for arguments in (["--help"], ["--version"]):
+            child = subprocess.Popen(["bump\x1b[31mxy\nname", *arguments], executable=self.program_path,
+                                     env=self.environment(DISPLAY=None), stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            self.children.append(child)
+            code, out, err = self.finish(child, 5)
+            check((code, err) == (0, b"") and b"\x1b" not in out and "bump\\x1b[31mxy\\nname" in out.decode(),
+                  f"{arguments[0]} as exec -a names it: exit {code}, output {out[:80]!r}, standard error {err!r}")
         check(self.server.windows_created() == 0, "--help or --version created a window")
 
     def destroyed_during_start(self):

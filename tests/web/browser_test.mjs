@@ -926,6 +926,45 @@ test("record: a WebM clip of what plays, by key and by the bar, named after its 
   check((await pageState(page)).phase === "running", "recording ended the effect");
 });
 
+// R in bursts: R, R, R 100 ms apart leaves the third clip recording and shown so (the first clip's
+// end must not switch it off), and the next R ends it; 50 toggles as fast as keys go save only clips
+// that hold frames, and end with none recording.
+test("record: R in bursts", async (context) => {
+  const page = await startEffect(context, "bumpxy");
+  await waitForFrame(page, 3);
+  const downloads = [];
+  page.on("download", (download) => downloads.push(download));
+  const shown = () => page.evaluate(() => document.body.classList.contains("recording"));
+  for (let press = 0; press < 3; ++press) {
+    await page.keyboard.press("KeyR");
+    await page.waitForTimeout(100);
+  }
+  await page.waitForTimeout(1000);  // the first clip has ended meanwhile
+  check(await page.evaluate(() => bumpfxRecording.recording()), "R, R, R: the third clip is not recording");
+  check(await shown(), "R, R, R: the third clip records but is not shown as recording");
+  await page.keyboard.press("KeyR");
+  await page.waitForTimeout(1500);
+  check(!(await shown()), "the fourth R did not end the clip");
+  for (let press = 0; press < 50; ++press) await page.keyboard.press("KeyR");
+  await page.waitForTimeout(2500);
+  check(!(await shown()) && !(await page.evaluate(() => bumpfxRecording.recording())),
+        "after 50 toggles a clip still records");
+  check(downloads.length >= 1, "the third clip was not saved");
+  if (findOnPath("ffprobe") === null) {
+    console.log("     (ffprobe is not installed: the clips' frames are not counted)");
+    return;
+  }
+  const folder = fs.mkdtempSync(path.join(scratch, "bursts-"));
+  for (const [index, download] of downloads.entries()) {
+    const file = path.join(folder, `${index}.webm`);
+    await download.saveAs(file);
+    const { stdout } = await run("ffprobe", ["-v", "error", "-select_streams", "v:0", "-show_entries",
+                                             "packet=pts_time", "-of", "csv=p=0", file]);
+    check(stdout.split("\n").filter(Boolean).length > 0,
+          `${download.suggestedFilename()} (${fs.statSync(file).size} bytes) holds no frame`);
+  }
+});
+
 // ---- runner ----
 
 const server = await serveDirectory(pagesDir);
