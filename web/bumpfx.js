@@ -177,7 +177,7 @@ const bumpfx = (() => {
       seekingTo = page.stillFrame;
       setPaused(true);
     }
-    navigator.serviceWorker?.register("service_worker.js").catch(() => {});  // offline next time
+    if (!page.preview) bumpfxUpdates.register();  // offline next time; the index registers for its previews
     Module = {
       print: (line) => printLine(line.replace(/\r$/, "")),
       printErr: (line) => console.warn(line),

@@ -815,6 +815,64 @@ test("offline after one visit, installable, and light: the service worker, the m
   }
 });
 
+// Deploys to a server that sends no Cache-Control, its files ten days old (so the browser may keep
+// them unasked): the first visit after a deploy still shows the build before, from the store, and
+// offers the new one; the second visit shows the new one. A page open at the next deploy offers it
+// and switches only on its Reload.
+test("updates: a new build on a plain server arrives by the second visit; an open page offers it", async (context) => {
+  const builds = ["a", "b", "c"].map((name) => {
+    const folder = path.join(scratch, `build-${name}`);
+    fs.cpSync(pagesDir, folder, { recursive: true, filter: (file) => !/\.(deb|zip|exe|tar\.gz)$/.test(file) });
+    const edit = (file, from, to) => {
+      const where = path.join(folder, file);
+      fs.writeFileSync(where, fs.readFileSync(where, "utf8").replace(from, to));
+    };
+    edit("index.html", '<body class="index">', `<body class="index" data-build="${name}">`);
+    edit("service_worker.js", /const kVersion = "([^"]*)"/, `const kVersion = "$1-${name}"`);
+    const old = Date.now() / 1000 - 10 * 86400;
+    for (const file of fs.readdirSync(folder, { recursive: true })) fs.utimesSync(path.join(folder, file), old, old);
+    return folder;
+  });
+  const site = await serveDirectory(builds[0], { plain: true });
+  // The build the index shows once it has settled (a page may reload itself to take the new one).
+  const settledBuild = async (page, want) => {
+    let shown = null;
+    for (const end = Date.now() + 10_000; Date.now() < end && shown !== want;) {
+      shown = await page.evaluate(() => document.body.dataset.build).catch(() => null);
+      if (shown !== want) await page.waitForTimeout(200);
+    }
+    return shown;
+  };
+  const visit = async () => {
+    const page = await openEffect(context);
+    await page.goto(site.url);
+    return page;
+  };
+  try {
+    let page = await visit();
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+    await page.close();
+    site.serve(builds[1]);
+    page = await visit();
+    await page.waitForSelector("#update", { state: "visible" });
+    check(await page.evaluate(() => document.body.dataset.build) === "a", "the first visit after the deploy switched");
+    await page.close();
+    page = await visit();
+    const second = await settledBuild(page, "b");
+    check(second === "b", `the second visit after the deploy shows build ${second}`);
+    site.serve(builds[2]);
+    await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+    await page.waitForSelector("#update", { state: "visible" });
+    check(await page.evaluate(() => document.body.dataset.build) === "b", "the open page switched unasked");
+    await page.click("#update button");
+    const taken = await settledBuild(page, "c");
+    check(taken === "c", `after Reload the page shows build ${taken}`);
+    check(page.problems.length === 0, `page errors: ${page.problems.join("; ")}`);
+  } finally {
+    await site.close();
+  }
+});
+
 // What ffprobe and ffmpeg make of a clip: the time of its last frame from the first, the length its
 // file states, and its last frame as a PNG (base64); null where FFmpeg is not installed.
 async function decodeClip(file) {
