@@ -22,7 +22,8 @@ const bumpfxRecording = (() => {
     clip.track.requestFrame();
   }
 
-  // Starts a clip at the frame shown; `onChange` hears when it starts and when it has ended.
+  // Starts a clip at the frame shown; `onChange` hears when it starts (true) and when it has
+  // ended (false and the file's name).
   function start(program, frame, onChange) {
     if (clip !== null || !supported()) return false;
     const canvas = document.createElement("canvas");
@@ -39,7 +40,7 @@ const bumpfxRecording = (() => {
       const name = `${recorded.program}-${recorded.first}-${recorded.last}.webm`;
       const file = new Blob(recorded.chunks, { type: "video/webm" });
       bumpfxSaving.download(await bumpfxWebmDuration.withDuration(file, recorded.endedAt - recorded.startedAt), name);
-      onChange(false);
+      onChange(false, name);
     };
     recorder.start();
     frameShown(frame);
