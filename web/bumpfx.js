@@ -4,7 +4,9 @@
 // other page scripts, then this, calls bumpfx.start with the program's name and its still frame,
 // then loads the program's Emscripten script, which reads `Module`. With ?preview in the address
 // the page is a silent preview for the index: paused on the still frame, played while hovered or
-// after a tap, with no keys, bar or text screen; with ?embed it is the picture alone.
+// after a tap, with no keys, bar or text screen; with ?embed it is the picture alone. With
+// ?speed=S (above 0, at most 1) the same frames come at S times the rate. A program that flashes
+// starts only once its notice is answered, on a first visit; the answer is remembered.
 "use strict";
 
 var Module;  // eslint-disable-line no-var -- the Emscripten script picks up this global
@@ -25,6 +27,8 @@ const bumpfx = (() => {
     preview: false,
     embed: false,
     leaveRequested: false,  // the bar's leave: the program ends as a closed window does
+    speed: 1,           // the share of the mode's rate the frames come at (?speed, or the notice's calm choice)
+    notice: false,      // the flash notice is up: the program has not started
     clock: null,        // the frame clock, made when the program names its refresh
     // Time spent in the program between its turns (drawing a frame and converting it), summed.
     timing: { programMs: 0, frames: 0 },
@@ -39,6 +43,31 @@ const bumpfx = (() => {
   let seekingTo = -1;      // frames up to this one are run unshown and unpaced
 
   const element = (id) => document.getElementById(id);
+
+  // Where the flash notice's answer is kept: "own" (watch at the program's rate) or "calm" (at its
+  // calm speed). Storage a page may not use (a sandboxed frame) asks again every visit.
+  const kNoticeKey = "bumpfx-flash-notice";
+  const storedAnswer = () => {
+    try {
+      return localStorage.getItem(kNoticeKey);
+    } catch {
+      return null;
+    }
+  };
+  const storeAnswer = (answer) => {
+    try {
+      localStorage.setItem(kNoticeKey, answer);
+    } catch {
+      // asked again next time
+    }
+  };
+
+  // A speed as the desktop's --speed takes it: a decimal above 0 and at most 1, in thousandths.
+  function parseSpeed(text) {
+    if (text === null || !/^(\d+\.?\d*|\.\d+)$/.test(text)) return null;
+    const thousandths = Math.floor(Number(text) * 1000 + 1e-9);
+    return thousandths >= 1 && thousandths <= 1000 ? thousandths / 1000 : null;
+  }
 
   function textLines() {
     return text.textContent === "" ? [] : text.textContent.split("\n");
@@ -94,7 +123,7 @@ const bumpfx = (() => {
 
   // The port sees every key, the page's own (save, record, pause...) too.
   function onKey(event) {
-    if (page.preview) return;
+    if (page.preview || page.notice) return;  // the notice's buttons take their keys as buttons do
     const press = event.type === "keydown" && !event.repeat;
     // A link or button the focus is on (reached by Tab) takes Enter and Space as its own press.
     if (event.target.closest?.("a, button") && (event.code === "Space" || isEnter(event))) return;
@@ -205,18 +234,50 @@ const bumpfx = (() => {
       setPaused(true);
     }
     if (!page.preview) bumpfxUpdates.register();  // offline next time; the index registers for its previews
+    const calmSpeed = options.calmSpeed ?? 1;
+    const asked = parseSpeed(query.get("speed"));
+    if (query.has("speed") && asked === null) console.warn(`?speed=${query.get("speed")} is no speed above 0 and at most 1`);
+    page.speed = asked ?? (storedAnswer() === "calm" ? calmSpeed : 1);
     Module = {
       print: (line) => printLine(line.replace(/\r$/, "")),
       printErr: (line) => console.warn(line),
       preRun: [setVariable87],
       onAbort: failed,
     };
+    if (calmSpeed < 1 && !page.preview && storedAnswer() === null) holdForNotice(calmSpeed);
+  }
+
+  // The flash notice, before the program runs at all: it starts when a button answers.
+  function holdForNotice(calmSpeed) {
+    const notice = element("flash-notice");
+    if (!notice) return;
+    page.notice = true;
+    let ready = false, answered = false;
+    Module.noInitialRun = true;
+    Module.onRuntimeInitialized = () => {
+      ready = true;
+      if (answered) Module.callMain([]);
+    };
+    const answer = (choice) => {
+      storeAnswer(choice);
+      if (choice === "calm" && !new URLSearchParams(location.search).has("speed")) page.speed = calmSpeed;
+      notice.hidden = true;
+      document.body.classList.remove("notice");
+      page.notice = false;
+      answered = true;
+      if (ready) Module.callMain([]);
+    };
+    element("flash-watch").onclick = () => answer("own");
+    element("flash-calm").onclick = () => answer("calm");
+    notice.hidden = false;
+    document.body.classList.add("notice");
+    element("flash-watch").focus();
   }
 
   // ---- what web_host.cpp calls ----
 
   function showGraphics(name, pixelsPointer, framePeriodMs) {
-    page.clock = createFrameClock(framePeriodMs);
+    page.clock = createFrameClock(framePeriodMs / page.speed);  // only time stretches
     framePointer = pixelsPointer;
     bumpfxPicture.showGraphics();
     document.title = name;

@@ -66,6 +66,7 @@ const bumpfxControls = (() => {
   const kNoteMs = 3000;
   let noteTimer = null;
   let recordingTimer = null;
+  let recordingShown = false;
 
   // A short "saved <file>" on the picture after a save or a clip, by key or by the bar.
   function showSaved(name) {
@@ -86,15 +87,16 @@ const bumpfxControls = (() => {
       button.ariaLabel = recording ? "Stop recording" : "Record a clip";
       button.title = `${button.ariaLabel} (R)`;
     }
-    clearInterval(recordingTimer);
     const seconds = element("recording-seconds");
-    if (recording && seconds) {
+    if (recording !== recordingShown) clearInterval(recordingTimer);
+    if (recording && !recordingShown && seconds) {
       const startedAt = performance.now();
       seconds.textContent = "0 s";
       recordingTimer = setInterval(() => {
         seconds.textContent = `${Math.floor((performance.now() - startedAt) / 1000)} s`;
       }, 250);
     }
+    recordingShown = recording;
     if (saved !== null) showSaved(saved);
   }
 

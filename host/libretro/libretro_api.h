@@ -25,7 +25,6 @@ constexpr unsigned kRetroEnvironmentSetPixelFormat = 10;       // const retro_pi
 constexpr unsigned kRetroEnvironmentSetKeyboardCallback = 12;  // const retro_keyboard_callback*
 constexpr unsigned kRetroEnvironmentGetVariable = 15;          // retro_variable*, value filled in
 constexpr unsigned kRetroEnvironmentSetVariables = 16;         // const retro_variable[], {0, 0} last
-constexpr unsigned kRetroEnvironmentGetVariableUpdate = 17;    // bool*: an option changed since
 constexpr unsigned kRetroEnvironmentSetSupportNoGame = 18;     // const bool*: runs without content
 constexpr unsigned kRetroEnvironmentGetLogInterface = 27;      // retro_log_callback*, filled in
 

@@ -63,6 +63,15 @@ std::string output_line;                  // standard output up to its line's en
 
 enum class Run { kNone, kRunning, kEnded };
 Run run = Run::kNone;
+std::uint64_t frames_drawn = 0;           // since the effect's start
+
+// A saved state: a tag, the frames drawn since the start (little-endian), the keyboard port and
+// whether the effect is over. Every frame follows from its number alone, so that is all of it.
+constexpr unsigned char kStateTag[4] = {'b', 'f', 'x', '1'};
+constexpr std::size_t kStateBytes = sizeof kStateTag + 8 + 1 + 1;
+// The light is stepped to a saved frame one frame at a time (about 10 ns each), so a state past
+// 2^32 frames (nearly two years of running) is refused rather than restored for minutes.
+constexpr std::uint64_t kMostSavedFrames = std::uint64_t{1} << 32;
 
 // The maps of the first start, handed out again in the same order at every later one (a reset,
 // content loaded again), so the heap does not grow with restarts; freed by retro_deinit.
@@ -101,6 +110,7 @@ void request_shutdown() {
 // when the program ends before its first frame.
 bool begin_effect() {
   next_map = 0;
+  frames_drawn = 0;
   audio_pace = AudioPace{};
   try {
     start_effect(core_program());
@@ -155,6 +165,7 @@ FrameBuffer& frame_buffer() { return screen; }
 // The frontend paces the frames; this only hands the finished one over.
 void present_frame() {
   for (int p = 0; p < kScreenPixels; ++p) pixels[p] = colours[screen[p]];
+  ++frames_drawn;
   show_frame();
 }
 
@@ -267,11 +278,43 @@ void retro_run() {
   if (!frame_shown) show_frame();  // the frontend expects a frame from every run
 }
 
-// Nothing to save: the effect's state is its frame number, and a frontend's state slots would
-// only replay it.
-std::size_t retro_serialize_size() { return 0; }
-bool retro_serialize(void*, std::size_t) { return false; }
-bool retro_unserialize(const void*, std::size_t) { return false; }
+std::size_t retro_serialize_size() { return kStateBytes; }
+
+bool retro_serialize(void* data, std::size_t size) {
+  if (run == Run::kNone || size < kStateBytes) return false;
+  auto* bytes = static_cast<unsigned char*>(data);
+  std::memcpy(bytes, kStateTag, sizeof kStateTag);
+  for (int i = 0; i < 8; ++i) bytes[sizeof kStateTag + i] = static_cast<unsigned char>(frames_drawn >> (8 * i));
+  bytes[sizeof kStateTag + 8] = keyboard_port;
+  bytes[sizeof kStateTag + 9] = run == Run::kEnded;
+  return true;
+}
+
+// The effect started again and stepped to the saved frame, which is drawn again for the frontend
+// to show until its next run. False, with the effect left as it was, for anything but a state
+// this core saved; false too when the effect cannot start again (the option 87 now N).
+bool retro_unserialize(const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  if (run == Run::kNone || size < kStateBytes || std::memcmp(bytes, kStateTag, sizeof kStateTag) != 0 ||
+      bytes[sizeof kStateTag + 9] > 1) {
+    return false;
+  }
+  std::uint64_t frames = 0;
+  for (int i = 0; i < 8; ++i) frames |= std::uint64_t{bytes[sizeof kStateTag + i]} << (8 * i);
+  if (frames > kMostSavedFrames) return false;
+  if (!begin_effect()) return false;
+  const EffectProgram& program = core_program();
+  if (frames > 0) {
+    for (std::uint64_t i = 1; i < frames; ++i) program.skip_frame();
+    program.frame(screen);
+    for (int p = 0; p < kScreenPixels; ++p) pixels[p] = colours[screen[p]];
+  }
+  frames_drawn = frames;
+  keyboard_port = bytes[sizeof kStateTag + 8];
+  if (bytes[sizeof kStateTag + 9] != 0) run = Run::kEnded;
+  return true;
+}
+
 void retro_cheat_reset() {}
 void retro_cheat_set(unsigned, bool, const char*) {}
 

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/display_port.h"
+#include "host/sdl/command_line.h"
 #include "host/sdl/first_frame_report.h"
 #include "host/sdl/presenter.h"
 #include "host/sdl/screenshot_key.h"
@@ -63,6 +64,7 @@ void set_graphics_mode(const char* program_name) {
   frame_on_screen = 0;
   window_shown = window_is_foreign;  // the screensaver shows its window itself
   report_first_frame_pending = first_frame_report_asked();
+  frame_clock.speed = command_line_switches().speed;
   start_frame_clock(frame_clock, HostClock::now());
 }
 

@@ -206,54 +206,62 @@ TEST(BumpshotOutput, WritesFilesWithTheLongestNames) {
 }
 
 // Under any address-space limit bumpshot writes the file, or says why in one line (its own
-// message, or the program's runtime error 203), and leaves nothing: never an abort.
+// message, or the program's runtime error 203), and leaves nothing: never an abort, never a
+// library's own words (the WebP row covers the limits where the encoder plugin's libraries start).
 TEST(BumpshotOutput, ExhaustedMemoryEndsWithAMessageAndNoFile) {
 #ifndef NO_UNNAMED_FILES_SHIM
   GTEST_SKIP() << "the sanitizers' runtime cannot start under an address-space limit";
 #endif
-  // The smallest limit, in steps of 64 KiB, under which the capture succeeds.
-  const auto outcome = [](rlim_t limit, const Scratch& scratch) {
-    Launch launch;
-    launch.address_space_limit = limit;
-    return launch_bumpshot({"bumpxy", "0-2", scratch.dir / "o.gif"}, launch);
-  };
-  rlim_t low = 1 << 20, high = rlim_t{1} << 30;  // fails, succeeds
-  {
-    Scratch scratch;
-    ASSERT_EQ(outcome(high, scratch).exit_code, 0);
-  }
-  while (high - low > 64 * 1024) {
-    Scratch scratch;
-    const rlim_t middle = (low + high) / 2;
-    (outcome(middle, scratch).exit_code == 0 ? high : low) = middle;
-  }
-  int failures = 0;
-  for (rlim_t limit = high + 64 * 1024; limit + 2 * 1024 * 1024 > high && limit > 4096 * 8; limit -= 8 * 1024) {
-    Scratch scratch;
-    const ProcessResult run = outcome(limit, scratch);
-    const std::string what = "limit " + std::to_string(limit / 1024) + " KiB: " + run.out + run.err;
-    if (run.exit_code == 127) break;  // too small for the loader to map the libraries
-    // Where even --version dies, the shared libraries' own start-up (before any of bumpshot's code)
-    // has run out: that limit says nothing about bumpshot.
-    if (run.exit_code != 0 && run.exit_code != 2 && run.exit_code != 203) {
-      Launch version;
-      version.address_space_limit = limit;
-      if (launch_bumpshot({"--version"}, version).exit_code != 0) continue;
+  const struct {
+    const char* name;
+    rlim_t span, step;  // the limits tried below the smallest that succeeds
+  } outputs[] = {{"o.gif", 2 << 20, 8 << 10}, {"o.webp", 12 << 20, 64 << 10}};
+  for (const auto& output : outputs) {
+    // The smallest limit, in steps of 64 KiB, under which the capture succeeds.
+    const auto outcome = [&](rlim_t limit, const Scratch& scratch) {
+      Launch launch;
+      launch.address_space_limit = limit;
+      return launch_bumpshot({"bumpxy", "0-2", scratch.dir / output.name}, launch);
+    };
+    rlim_t low = 1 << 20, high = rlim_t{1} << 30;  // fails, succeeds
+    {
+      Scratch scratch;
+      ASSERT_EQ(outcome(high, scratch).exit_code, 0);
     }
-    if (run.exit_code == 0) {
-      EXPECT_EQ(scratch.entries(), std::set<std::string>{"o.gif"}) << what;
-      continue;
+    while (high - low > 64 * 1024) {
+      Scratch scratch;
+      const rlim_t middle = (low + high) / 2;
+      (outcome(middle, scratch).exit_code == 0 ? high : low) = middle;
     }
-    ++failures;
-    EXPECT_TRUE(run.exit_code == 2 || run.exit_code == 203) << what;
-    if (run.exit_code == 2) {
-      EXPECT_EQ(run.err, "bumpshot: out of memory\n") << what;
-    } else {
-      EXPECT_EQ(run.out.rfind("Runtime error 203 at ", 0), 0u) << what;
+    int failures = 0;
+    for (rlim_t limit = high + 64 * 1024; limit + output.span > high && limit > 4096 * 8; limit -= output.step) {
+      Scratch scratch;
+      const ProcessResult run = outcome(limit, scratch);
+      const std::string what = std::string(output.name) + ", limit " + std::to_string(limit / 1024) + " KiB: " +
+                               run.out + run.err;
+      if (run.exit_code == 127) break;  // too small for the loader to map the libraries
+      // Where even --version dies, the shared libraries' own start-up (before any of bumpshot's code)
+      // has run out: that limit says nothing about bumpshot.
+      if (run.exit_code != 0 && run.exit_code != 2 && run.exit_code != 203) {
+        Launch version;
+        version.address_space_limit = limit;
+        if (launch_bumpshot({"--version"}, version).exit_code != 0) continue;
+      }
+      if (run.exit_code == 0) {
+        EXPECT_EQ(scratch.entries(), std::set<std::string>{output.name}) << what;
+        continue;
+      }
+      ++failures;
+      EXPECT_TRUE(run.exit_code == 2 || run.exit_code == 203) << what;
+      if (run.exit_code == 2) {
+        EXPECT_EQ(run.err, "bumpshot: out of memory\n") << what;
+      } else {
+        EXPECT_EQ(run.out.rfind("Runtime error 203 at ", 0), 0u) << what;
+      }
+      EXPECT_TRUE(scratch.entries().empty()) << what;
     }
-    EXPECT_TRUE(scratch.entries().empty()) << what;
+    EXPECT_GT(failures, 0) << output.name << ": no limit between the loader's and the capture's needs was tried";
   }
-  EXPECT_GT(failures, 0) << "no limit between the loader's and the capture's needs was tried";
 }
 
 // Videos under address-space limits from where the encoder plugin cannot even be loaded to

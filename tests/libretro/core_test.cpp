@@ -313,3 +313,84 @@ TEST_F(LibretroCore, ResetAndLoadingAgainStartAtFrameZero) {
 }
 
 }  // namespace
+
+namespace {
+
+using State = std::vector<unsigned char>;
+
+State save_state(Core& core) {
+  State state(core.entry<std::size_t (*)()>("retro_serialize_size")());
+  EXPECT_TRUE(core.entry<bool (*)(void*, std::size_t)>("retro_serialize")(state.data(), state.size()));
+  return state;
+}
+
+bool load_state(Core& core, const State& state) {
+  return core.entry<bool (*)(const void*, std::size_t)>("retro_unserialize")(state.data(), state.size());
+}
+
+// A saved state is the frame number: loaded, in the same run or in the core loaded again, the
+// next run draws the frame after the saved one, exactly.
+TEST_F(LibretroCore, SavedStatesGoBackToTheSavedFrame) {
+  Core core("bumpdiag");
+  ASSERT_TRUE(core.start());
+  core.run(40);
+  const State state = save_state(core);
+  EXPECT_EQ(state.size(), 14u);
+  core.run(25);
+  ASSERT_TRUE(load_state(core, state));
+  EXPECT_TRUE(frontend.frame == memory_host_frame("bumpdiag", 64)) << "nothing shown before the next run";
+  core.run(1);
+  EXPECT_TRUE(frontend.frame == memory_host_frame("bumpdiag", 40)) << "the run after the load";
+  core.run(9);
+  EXPECT_TRUE(frontend.frame == memory_host_frame("bumpdiag", 49));
+  core.stop();
+
+  frontend = Frontend{};
+  ASSERT_TRUE(core.start());
+  ASSERT_TRUE(load_state(core, state));
+  core.run(1);
+  EXPECT_TRUE(frontend.frame == memory_host_frame("bumpdiag", 40)) << "loaded into the core started again";
+  core.stop();
+}
+
+// A state saved after Esc brings back the ended effect with its last frame, and asks for no
+// shutdown again; what this core did not save is refused, the effect going on as before.
+TEST_F(LibretroCore, SavedStatesOfAnEndedEffectAndStatesRefused) {
+  frontend.keys = {{5, kRetroKeyEscape, true}};
+  Core core("bumpxy");
+  ASSERT_TRUE(core.start());
+  core.run(8);
+  const State ended = save_state(core);
+  core.stop();
+
+  frontend = Frontend{};
+  ASSERT_TRUE(core.start());
+  core.run(3);
+  State valid = save_state(core);
+  ASSERT_TRUE(load_state(core, ended));
+  core.run(4);
+  EXPECT_TRUE(frontend.frame == memory_host_frame("bumpxy", 4)) << "the last frame before Esc, on show";
+  EXPECT_EQ(frontend.shutdowns, 0);
+  ASSERT_TRUE(load_state(core, valid));
+
+  struct Case {
+    const char* what;
+    State state;
+  };
+  State other_tag = valid, bad_flag = valid, far_frame = valid;
+  other_tag[0] = 'x';
+  bad_flag[13] = 2;
+  far_frame[8] = 1;  // frame 2^32 + 3
+  const Case refused[] = {
+      {"another tag", other_tag},
+      {"too short", State(valid.begin(), valid.end() - 1)},
+      {"an end flag that is neither 0 nor 1", bad_flag},
+      {"past 2^32 frames", far_frame},
+  };
+  for (const Case& c : refused) EXPECT_FALSE(load_state(core, c.state)) << c.what;
+  core.run(1);
+  EXPECT_TRUE(frontend.frame == memory_host_frame("bumpxy", 3)) << "the effect goes on from the valid state";
+  core.stop();
+}
+
+}  // namespace

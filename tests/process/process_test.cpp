@@ -147,6 +147,11 @@ TEST(NoWindow, OneLineNamesTheReasonAndTheExitCodeIsOne) {
       {{{"SDL_VIDEODRIVER", "evdev"}, {"DISPLAY", ":98765"}}, "the video driver \"evdev\" shows nothing"},
       {{{"SDL_VIDEODRIVER", "nonesuch"}},
        "the video driver \"nonesuch\" cannot start (nonesuch not available)"},
+      // The user's text is escaped: a terminal sequence in it reaches no terminal.
+      {{{"DISPLAY", "\x1b[31m:98765"}},
+       "the display cannot be opened (DISPLAY=\\x1b[31m:98765, WAYLAND_DISPLAY=unset)"},
+      {{{"SDL_VIDEODRIVER", "x\x1b[31m"}},
+       "the video driver \"x\\x1b[31m\" cannot start (x\\x1b[31m not available)"},
   };
   for (const char* program : kPrograms) {
     for (const auto& c : cases) {

@@ -3,7 +3,7 @@
 // running, Esc ends it with the ended screen and code 0, and ?87=N stops it with the message
 // and code 255. On phones (touch, portrait and landscape) and desktops: the control bar, leave,
 // save picture, full screen, restart by a tap, even columns at every size; reduced motion starts
-// paused; the index page's previews and link-sharing tags. Also diffs the light path of the
+// paused; the flash notice on a first visit; the index page's previews and link-sharing tags. Also diffs the light path of the
 // WebAssembly build against the native one.
 // usage: node browser_test.mjs PAGES-DIR BUMPSHOT NATIVE-LIGHT-CHECK WASM-LIGHT-CHECK.js PROGRAM...
 // BUMPFX_BROWSER_TESTS=REGEX runs only the tests whose names match (the light path check too).
@@ -499,6 +499,40 @@ for (const { program, stillFrame, how, play } of kPausedStarts) {
   }, kTestTimeoutMs, { reducedMotion: "reduce" });
 }
 
+// The flash notice: on a first visit it is up before the program has drawn anything, an answer
+// starts it (reduced motion still paused on the still frame), and a later visit neither shows
+// it nor waits, keeping a calm answer. ?speed sets the rate itself.
+for (const { name, motion, program, answer, speed, heldAt, next, nextSpeed } of [
+  { name: "Watch", motion: "no-preference", program: "bumpsoft", answer: "#flash-watch", speed: 1, heldAt: null,
+    next: "bumpxy", nextSpeed: 1 },
+  { name: "the calm speed", motion: "no-preference", program: "bumpsoft", answer: "#flash-calm", speed: 0.5,
+    heldAt: null, next: "bumpxy?embed", nextSpeed: 0.75 },
+  { name: "Watch under reduced motion", motion: "reduce", program: "bumpdiag", answer: "#flash-watch", speed: 1,
+    heldAt: 0, next: "bumpsoft?speed=0.25", nextSpeed: 0.25 },
+]) {
+  test(`flash notice, ${name}: first visit before any frame, not on the next`, async (context) => {
+    const page = await startEffect(context, program);
+    await page.waitForSelector("#flash-notice", { state: "visible" });
+    await page.waitForTimeout(500);
+    const held = await page.evaluate(() => ({ frame: bumpfx.frame, phase: bumpfx.phase, notice: bumpfx.notice,
+      drawn: document.body.classList.contains("drawn"), canvasHidden: document.getElementById("graphics").hidden }));
+    check(held.frame === -1 && held.phase === "starting" && held.notice && !held.drawn && held.canvasHidden,
+          `with the notice up: ${JSON.stringify(held)}`);
+    await page.click(answer);
+    await waitForFrame(page, heldAt ?? 3);
+    const after = await page.evaluate(() => ({ notice: !document.getElementById("flash-notice").hidden,
+      speed: bumpfx.speed, periodMs: bumpfx.clock.periodMs, paused: bumpfx.paused }));
+    check(!after.notice && after.speed === speed && Math.abs(after.periodMs * speed - 1000 / 70.0863) < 1e-3 &&
+          after.paused === (heldAt !== null), `after ${answer}: ${JSON.stringify(after)}`);
+    const [nextProgram, query = ""] = next.split("?");
+    const again = await startEffect(context, nextProgram, query && `?${query}`);
+    await waitForFrame(again, 0);
+    const second = await again.evaluate(() => ({ notice: bumpfx.notice || !document.getElementById("flash-notice").hidden,
+      speed: bumpfx.speed }));
+    check(!second.notice && second.speed === nextSpeed, `the next visit, ${next}: ${JSON.stringify(second)}`);
+  }, kTestTimeoutMs, { reducedMotion: motion, firstVisit: true });
+}
+
 test("the ended screen: its link goes back to the index instead of restarting", async (context) => {
   const page = await startEffect(context, "bumpsoft", "?87=N");
   await waitForEnd(page);
@@ -648,9 +682,11 @@ test("the index page: a preview of each effect from its still frame, played on h
       const item = document.querySelector(`li[data-program="${name}"]`);
       const image = item?.querySelector(".preview img");
       return item && image && { link: Boolean(item.querySelector(`a[href="${name}.html"]`)),
-                                src: image.currentSrc, width: image.naturalWidth, height: image.naturalHeight };
+                                src: image.currentSrc, width: image.naturalWidth, height: image.naturalHeight,
+                                flashes: item.querySelector(".flashes")?.textContent ?? "" };
     }, program);
     check(card !== null && card.link, `no card linking ${program}.html with a preview`);
+    check(card.flashes.startsWith("Flashes more than three times a second"), `${program}'s card: "${card.flashes}"`);
     // 4:3 and bumpshot's crisp picture at that size (at one device pixel a pixel, 640x480).
     check(card.src.endsWith(`/${program}-640x480.png`), `the index shows ${card.src}`);
     const still = (await (await page.request.get(card.src)).body()).toString("base64");
@@ -1098,6 +1134,45 @@ test("record: a WebM clip of what plays, by key and by the bar, named after its 
   check((await pageState(page)).phase === "running", "recording ended the effect");
 });
 
+// R in bursts: R, R, R 100 ms apart leaves the third clip recording and shown so (the first clip's
+// end must not switch it off), and the next R ends it; 50 toggles as fast as keys go save only clips
+// that hold frames, and end with none recording.
+test("record: R in bursts", async (context) => {
+  const page = await startEffect(context, "bumpxy");
+  await waitForFrame(page, 3);
+  const downloads = [];
+  page.on("download", (download) => downloads.push(download));
+  const shown = () => page.evaluate(() => document.body.classList.contains("recording"));
+  for (let press = 0; press < 3; ++press) {
+    await page.keyboard.press("KeyR");
+    await page.waitForTimeout(100);
+  }
+  await page.waitForTimeout(1000);  // the first clip has ended meanwhile
+  check(await page.evaluate(() => bumpfxRecording.recording()), "R, R, R: the third clip is not recording");
+  check(await shown(), "R, R, R: the third clip records but is not shown as recording");
+  await page.keyboard.press("KeyR");
+  await page.waitForTimeout(1500);
+  check(!(await shown()), "the fourth R did not end the clip");
+  for (let press = 0; press < 50; ++press) await page.keyboard.press("KeyR");
+  await page.waitForTimeout(2500);
+  check(!(await shown()) && !(await page.evaluate(() => bumpfxRecording.recording())),
+        "after 50 toggles a clip still records");
+  check(downloads.length >= 1, "the third clip was not saved");
+  if (findOnPath("ffprobe") === null) {
+    console.log("     (ffprobe is not installed: the clips' frames are not counted)");
+    return;
+  }
+  const folder = fs.mkdtempSync(path.join(scratch, "bursts-"));
+  for (const [index, download] of downloads.entries()) {
+    const file = path.join(folder, `${index}.webm`);
+    await download.saveAs(file);
+    const { stdout } = await run("ffprobe", ["-v", "error", "-select_streams", "v:0", "-show_entries",
+                                             "packet=pts_time", "-of", "csv=p=0", file]);
+    check(stdout.split("\n").filter(Boolean).length > 0,
+          `${download.suggestedFilename()} (${fs.statSync(file).size} bytes) holds no frame`);
+  }
+});
+
 // ---- runner ----
 
 const server = await serveDirectory(pagesDir);
@@ -1188,9 +1263,19 @@ process.once("SIGTERM", stopOnSignal);
 
 try {
   browser = await launchChromium();
-  for (const { name, body, timeoutMs, contextOptions } of tests) {
+  for (const { name, body, timeoutMs, contextOptions: { firstVisit, ...contextOptions } } of tests) {
     const context = await browser.newContext({ viewport: { width: 960, height: 600 }, acceptDownloads: true,
                                                ...contextOptions });
+    // The flash notice answered before, as for a returning visitor, but where a test is the first visit.
+    if (!firstVisit) {
+      await context.addInitScript(() => {
+        try {
+          localStorage.setItem("bumpfx-flash-notice", "own");
+        } catch {
+          // a page with no storage of its own (about:blank) shows no effect
+        }
+      });
+    }
     let timer;
     try {
       await Promise.race([body(context), new Promise((_, reject) => {
