@@ -18,7 +18,15 @@ esac
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(packaging/source_date_epoch.sh)}
 flags=(env DEB_BUILD_MAINT_OPTIONS=hardening=+all CC=$compiler dpkg-architecture -a "$architecture" -c
   dpkg-buildflags --get)
-cmake --preset "$preset" -DCMAKE_CXX_FLAGS="$("${flags[@]}" CXXFLAGS) $("${flags[@]}" CPPFLAGS)" \
+compile_flags="$("${flags[@]}" CXXFLAGS) $("${flags[@]}" CPPFLAGS)"
+# dpkg-buildflags leaves -ffile-prefix-map out in a folder whose path has a space (it cannot quote
+# one); without it the folder reaches the debug information and the build-id. Quoted for the shell
+# the build runs its commands in.
+case "$compile_flags" in
+  *-ffile-prefix-map=*) ;;
+  *) compile_flags+=" -ffile-prefix-map=$(printf '%q' "$PWD")=." ;;
+esac
+cmake --preset "$preset" -DCMAKE_CXX_FLAGS="$compile_flags" \
   -DCMAKE_EXE_LINKER_FLAGS="$("${flags[@]}" LDFLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$("${flags[@]}" LDFLAGS)" \
   -DCMAKE_MODULE_LINKER_FLAGS="$("${flags[@]}" LDFLAGS)" -DBUMPFX_PAGES_URL="${BUMPFX_PAGES_URL:-}" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)" >&2

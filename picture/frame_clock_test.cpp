@@ -44,4 +44,38 @@ TEST(FrameClock, MoreThanOnePeriodBehindReanchorsInsteadOfRacing) {
   EXPECT_EQ(next_frame_deadline(frame_clock, late), late);
 }
 
+TEST(FrameClock, ASlowerSpeedStretchesThePeriodsAndARestartKeepsIt) {
+  const struct {
+    int speed;
+    long frame_1, frame_1007000;  // deadlines, ns after the start
+  } cases[] = {{1000, kGrid[1], 14'368'000'000'000}, {500, 2 * kGrid[1], 28'736'000'000'000},
+               {250, 4 * kGrid[1], 57'472'000'000'000}, {1, 1000 * kGrid[1], 14'368'000'000'000'000}};
+  for (const auto& c : cases) {
+    FrameClock frame_clock;
+    frame_clock.speed = c.speed;
+    start_frame_clock(frame_clock, kStart);
+    HostClock::time_point deadline = next_frame_deadline(frame_clock, kStart);
+    EXPECT_EQ(since_start(deadline).count(), c.frame_1) << c.speed;
+    for (int frame = 2; frame <= 1007 * 1000; ++frame) deadline = next_frame_deadline(frame_clock, deadline);
+    EXPECT_EQ(since_start(deadline).count(), c.frame_1007000) << c.speed;
+    start_frame_clock(frame_clock, kStart);
+    EXPECT_EQ(frame_clock.speed, c.speed);
+  }
+}
+
+TEST(FrameClock, SpeedsAreReadAsDecimalsAboveZeroAndAtMostOne) {
+  const struct {
+    const char* text;
+    int thousandths;  // 0: refused
+  } cases[] = {{"1", 1000},  {"0.5", 500}, {".75", 750}, {"0.250000", 250}, {"1.", 1000}, {"1.000", 1000},
+               {"0.0019", 1}, {"0.5009", 500}, {"0", 0},     {"0.0004", 0},     {"1.001", 0}, {"2", 0},
+               {"10", 0},    {"-0.5", 0},   {"", 0},       {".", 0},          {"0,5", 0},   {"0.5x", 0},
+               {" 0.5", 0},  {"99999999999999999999", 0}};
+  for (const auto& c : cases) {
+    int thousandths = -1;
+    EXPECT_EQ(parse_speed(c.text, thousandths), c.thousandths != 0) << c.text;
+    EXPECT_EQ(thousandths, c.thousandths != 0 ? c.thousandths : -1) << c.text;
+  }
+}
+
 }  // namespace

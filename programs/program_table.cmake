@@ -15,12 +15,13 @@ function(bumpfx_join output conjunction)
 endfunction()
 
 # bumpfx_each_program(OUTPUT TEMPLATE): TEMPLATE written once for each program in the table's
-# order and joined, with @PROGRAM@, @PROGRAM_DISPLAY_NAME@ and @PROGRAM_<FACT>@ for each fact of
-# its row (@PROGRAM_DESCRIPTION@, ...) replaced. A new fact is in every template at once.
+# order and joined, with @PROGRAM@, @PROGRAM_DISPLAY_NAME@, @PROGRAM_FLASH_WARNING@ and
+# @PROGRAM_<FACT>@ for each fact of its row (@PROGRAM_DESCRIPTION@, ...) replaced. A new fact is
+# in every template at once.
 function(bumpfx_each_program output template)
   set(text "")
   foreach(PROGRAM ${BUMPFX_PROGRAMS})
-    foreach(fact ${BUMPFX_PROGRAM_FACTS} DISPLAY_NAME)
+    foreach(fact ${BUMPFX_PROGRAM_FACTS} DISPLAY_NAME FLASH_WARNING)
       string(TOLOWER ${fact} variable)
       set(PROGRAM_${fact} "${${PROGRAM}_${variable}}")
     endforeach()

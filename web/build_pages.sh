@@ -20,24 +20,43 @@ cmake --build --preset wasm -j "$(nproc)"
 rm -rf "$out"
 mkdir -p "$out"
 cp build-wasm/web/* "$out/"
-# The still pictures show the frame each page starts paused on (host/web/CMakeLists.txt).
-while read -r program still_frame; do
+# The still pictures show the frame each page starts paused on (host/web/CMakeLists.txt): the
+# exact frame, and at 4:3 in two whole-number enlargements (crisp, and small as PNGs) for the
+# index, the pages before their first frame and shared links; 1280 pixels are a phone's width of
+# the index's picture at three device pixels a pixel.
+while read -r program still_frame icon_crop; do
   "$bumpshot" "$program" "$still_frame" "$out/$program.png"
+  for size in 640x480 1280x960; do
+    "$bumpshot" --size "$size" "$program" "$still_frame" "$out/$program-$size.png"
+  done
 done < build-wasm/still_frames.txt
 programs=$(cut -d' ' -f1 build-wasm/still_frames.txt)
 
 # Each page installs as an app of its own, the index as bumpfx, with the program's icons in the
-# package's sizes (a browser offers to install only with one of 144 pixels or more: 256 is).
+# package's sizes and 512 pixels (a phone's splash screen), and a maskable one: the crop a quarter
+# larger each way, so the icon's own picture fills the safe zone a launcher's mask keeps.
 mkdir -p "$out/icons"
+make_icon=$(dirname "$icons")/make_icon
 icon_entries() {
   local program=$1 size entries=""
-  for size in $(cd "$out/icons" && ls "$program"-*.png | sed "s/^$program-//; s/\.png$//" | sort -n); do
+  for size in $(cd "$out/icons" && ls "$program"-[0-9]*.png | sed "s/^$program-//; s/\.png$//" | sort -n); do
     entries+="{ \"src\": \"icons/$program-$size.png\", \"sizes\": \"$size\", \"type\": \"image/png\" }, "
   done
-  printf '%s' "${entries%, }"
+  entries+="{ \"src\": \"icons/$program-maskable-512x512.png\", \"sizes\": \"512x512\", \"type\": \"image/png\", \"purpose\": \"maskable\" }"
+  printf '%s' "$entries"
 }
-# write_manifest FILE NAME START-PAGE ICON-PROGRAM DESCRIPTION
+# maskable_crop WxH+X+Y: the crop 5/4 as large about its middle, moved inside the 320x200 frame.
+maskable_crop() {
+  echo "$1" | awk -F'[x+]' '{
+    w = int($1 * 5 / 4 + 0.5); h = int($2 * 5 / 4 + 0.5)
+    x = int($3 - (w - $1) / 2); y = int($4 - (h - $2) / 2)
+    if (x < 0) x = 0; if (y < 0) y = 0; if (x + w > 320) x = 320 - w; if (y + h > 200) y = 200 - h
+    printf "%dx%d+%d+%d\n", w, h, x, y }'
+}
+# write_manifest FILE NAME START-PAGE ICON-PROGRAM DESCRIPTION [ORIENTATION]
 write_manifest() {
+  local orientation=""
+  [ -z "${6:-}" ] || orientation=$'\n  "orientation": "'"$6"'",'
   cat >"$out/$1" <<MANIFEST
 {
   "id": "$3",
@@ -46,25 +65,30 @@ write_manifest() {
   "description": "$5",
   "start_url": "$3",
   "scope": "./",
-  "display": "standalone",
-  "orientation": "landscape",
+  "display": "standalone",$orientation
   "background_color": "#000000",
   "theme_color": "#000000",
   "icons": [$(icon_entries "$4")]
 }
 MANIFEST
 }
-for program in $programs; do
-  if [ ! -f "$icons/$program-frame.png" ]; then
+while read -r program still_frame icon_crop; do
+  if [ ! -f "$icons/$program-frame.png" ] || [ ! -x "$make_icon" ]; then
     echo "build_pages.sh: no icons of $program in $icons (the default tree's target install_files makes them)" >&2
     exit 1
   fi
   for icon in "$icons"/hicolor/*/apps/"$program".png; do
     cp "$icon" "$out/icons/$program-$(basename "$(dirname "$(dirname "$icon")")").png"
   done
+  scratch_svg=$(mktemp --suffix=.svg)
+  "$make_icon" "$icons/$program-frame.png" "$icon_crop" "$scratch_svg" 512 "$out/icons/$program-512x512.png"
+  "$make_icon" "$icons/$program-frame.png" "$(maskable_crop "$icon_crop")" "$scratch_svg" \
+    512 "$out/icons/$program-maskable-512x512.png"
+  rm -f "$scratch_svg"
   write_manifest "$program.webmanifest" "$program" "$program.html" "$program" \
-    "The $program relief-lighting effect, 320x200 in 256 colours."
-done
+    "The $program relief-lighting effect, 320x200 in 256 colours." landscape
+done < build-wasm/still_frames.txt
+# The index is a page of text: it turns with the phone.
 write_manifest bumpfx.webmanifest bumpfx index.html "$(echo "$programs" | tail -1)" \
   "Three relief-lighting effects: a raised word lit by a moving light."
 # The licence: the project's LICENSE where the tree has one, else the package's copyright file.
@@ -81,7 +105,7 @@ if [ -n "$source_url" ]; then
 else
   sed -i 's|<a href="@SOURCE_URL@">Source</a> &middot; ||' "$out/index.html"
 fi
-sed -i "s|@PAGES_URL@|$(escape "${BUMPFX_PAGES_URL:-}")|g" "$out/index.html"
+sed -i "s|@PAGES_URL@|$(escape "${BUMPFX_PAGES_URL:-}")|g" "$out"/*.html
 project_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-wasm/CMakeCache.txt)
 sed -i "s|@PROJECT_VERSION@|$project_version|" "$out/index.html"
 

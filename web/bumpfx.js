@@ -4,7 +4,9 @@
 // other page scripts, then this, calls bumpfx.start with the program's name and its still frame,
 // then loads the program's Emscripten script, which reads `Module`. With ?preview in the address
 // the page is a silent preview for the index: paused on the still frame, played while hovered or
-// after a tap, with no keys, bar or text screen; with ?embed it is the picture alone.
+// after a tap, with no keys, bar or text screen; with ?embed it is the picture alone. With
+// ?speed=S (above 0, at most 1) the same frames come at S times the rate. A program that flashes
+// starts only once its notice is answered, on a first visit; the answer is remembered.
 "use strict";
 
 var Module;  // eslint-disable-line no-var -- the Emscripten script picks up this global
@@ -25,6 +27,8 @@ const bumpfx = (() => {
     preview: false,
     embed: false,
     leaveRequested: false,  // the bar's leave: the program ends as a closed window does
+    speed: 1,           // the share of the mode's rate the frames come at (?speed, or the notice's calm choice)
+    notice: false,      // the flash notice is up: the program has not started
     clock: null,        // the frame clock, made when the program names its refresh
     // Time spent in the program between its turns (drawing a frame and converting it), summed.
     timing: { programMs: 0, frames: 0 },
@@ -39,6 +43,31 @@ const bumpfx = (() => {
   let seekingTo = -1;      // frames up to this one are run unshown and unpaced
 
   const element = (id) => document.getElementById(id);
+
+  // Where the flash notice's answer is kept: "own" (watch at the program's rate) or "calm" (at its
+  // calm speed). Storage a page may not use (a sandboxed frame) asks again every visit.
+  const kNoticeKey = "bumpfx-flash-notice";
+  const storedAnswer = () => {
+    try {
+      return localStorage.getItem(kNoticeKey);
+    } catch {
+      return null;
+    }
+  };
+  const storeAnswer = (answer) => {
+    try {
+      localStorage.setItem(kNoticeKey, answer);
+    } catch {
+      // asked again next time
+    }
+  };
+
+  // A speed as the desktop's --speed takes it: a decimal above 0 and at most 1, in thousandths.
+  function parseSpeed(text) {
+    if (text === null || !/^(\d+\.?\d*|\.\d+)$/.test(text)) return null;
+    const thousandths = Math.floor(Number(text) * 1000 + 1e-9);
+    return thousandths >= 1 && thousandths <= 1000 ? thousandths / 1000 : null;
+  }
 
   function textLines() {
     return text.textContent === "" ? [] : text.textContent.split("\n");
@@ -62,31 +91,50 @@ const bumpfx = (() => {
   // The same keys as the desktop window's screenshot key, Shift for the exact frame.
   const isSaveKey = (event) => (event.code === "F12" || event.code === "PrintScreen") && plainKey(event);
   const isRecordKey = (event) => event.code === "KeyR" && plainKey(event) && !event.shiftKey;
+  const isFullScreenKey = (event) => event.code === "KeyF" && plainKey(event) && !event.shiftKey;
+  const isEnter = (event) => event.code === "Enter" || event.code === "NumpadEnter";
 
-  // Keys that would scroll or move the page focus are the effect's; shortcuts stay the browser's,
-  // except F12, which is the page's save key here.
+  // Keys that would scroll the page are the effect's; shortcuts stay the browser's, except F12,
+  // which is the page's save key here, and Tab moves the focus to the bar's controls.
   function keepFromBrowser(event) {
-    const shortcut = !plainKey(event) || /^F\d+$/.test(event.code);
+    const shortcut = !plainKey(event) || /^F\d+$/.test(event.code) || event.code === "Tab";
     if (!shortcut || isSaveKey(event)) event.preventDefault();
+  }
+
+  // The page's own keys, each also a key of the effect: Space pauses and plays, Enter plays a
+  // paused page, F full screen, F12 saves, R records, Tab shows the bar to reach its controls.
+  function pageKey(event) {
+    if (isSaveKey(event)) savePicture(event.shiftKey);
+    if (isRecordKey(event)) toggleRecording();
+    if (isFullScreenKey(event)) bumpfxControls.fullScreen();
+    if (event.code === "Tab") bumpfxControls.showBar();
+    if (page.phase !== "running" || !plainKey(event)) return;
+    if (event.code === "Space") togglePause();
+    else if (isEnter(event) && page.paused) setPaused(false);
   }
 
   function restart() {
     location.reload();
   }
 
-  // The port sees every key, the page's own (save, record) too.
+  function backToIndex() {
+    location.assign("index.html");
+  }
+
+  // The port sees every key, the page's own (save, record, pause...) too.
   function onKey(event) {
-    if (page.preview) return;
+    if (page.preview || page.notice) return;  // the notice's buttons take their keys as buttons do
+    const press = event.type === "keydown" && !event.repeat;
+    // A link or button the focus is on (reached by Tab) takes Enter and Space as its own press.
+    if (event.target.closest?.("a, button") && (event.code === "Space" || isEnter(event))) return;
     if (page.phase === "ended") {
-      if (event.type === "keydown" && event.code.endsWith("Enter") && !event.repeat) restart();
+      if (press && isEnter(event)) restart();
+      if (press && event.code === "Escape" && !page.embed) backToIndex();
       return;
     }
     const code = bumpfxScanCodes.scanCode(event);
     if (code === 0) return;
-    if (event.type === "keydown" && !event.repeat) {
-      if (isSaveKey(event)) savePicture(event.shiftKey);
-      if (isRecordKey(event)) toggleRecording();
-    }
+    if (press) pageKey(event);
     keyQueue.push(code);  // a repeat is the make again
     keepFromBrowser(event);
     // Paused, the program would only take the keys on play; Esc as the latest key ends it at once,
@@ -121,7 +169,8 @@ const bumpfx = (() => {
   // The picture on screen as shown, or with `exact` the 320x200 frame, named after its frame.
   function savePicture(exact = false) {
     if (page.phase !== "running" || page.shownFrame < 0) return;
-    bumpfxSaving.savePicture(page.program, page.shownFrame, exact).catch((error) => console.warn(error.message));
+    bumpfxSaving.savePicture(page.program, page.shownFrame, exact).then(bumpfxControls.showSaved,
+                                                                         (error) => console.warn(error.message));
   }
 
   function toggleRecording() {
@@ -135,7 +184,10 @@ const bumpfx = (() => {
     page.paused = paused;
     document.body.classList.toggle("paused", paused);
     const button = element("pause");
-    if (button) button.title = button.ariaLabel = paused ? "Play" : "Pause";
+    if (button) {
+      button.ariaLabel = paused ? "Play" : "Pause";
+      button.title = `${button.ariaLabel} (Space)`;
+    }
     if (!paused && waitingTick !== null) {
       page.clock?.restart();
       const tick = waitingTick;
@@ -166,6 +218,10 @@ const bumpfx = (() => {
     canvas = element("graphics");
     text = element("text");
     clearText();
+    // Back to a page that was left for the index: it runs again rather than show its end.
+    addEventListener("pageshow", (event) => {
+      if (event.persisted && page.leaveRequested) restart();
+    });
     addEventListener("keydown", onKey);
     addEventListener("keyup", onKey);
     bumpfxPicture.attach(canvas);
@@ -177,19 +233,51 @@ const bumpfx = (() => {
       seekingTo = page.stillFrame;
       setPaused(true);
     }
-    navigator.serviceWorker?.register("service_worker.js").catch(() => {});  // offline next time
+    if (!page.preview) bumpfxUpdates.register();  // offline next time; the index registers for its previews
+    const calmSpeed = options.calmSpeed ?? 1;
+    const asked = parseSpeed(query.get("speed"));
+    if (query.has("speed") && asked === null) console.warn(`?speed=${query.get("speed")} is no speed above 0 and at most 1`);
+    page.speed = asked ?? (storedAnswer() === "calm" ? calmSpeed : 1);
     Module = {
       print: (line) => printLine(line.replace(/\r$/, "")),
       printErr: (line) => console.warn(line),
       preRun: [setVariable87],
       onAbort: failed,
     };
+    if (calmSpeed < 1 && !page.preview && storedAnswer() === null) holdForNotice(calmSpeed);
+  }
+
+  // The flash notice, before the program runs at all: it starts when a button answers.
+  function holdForNotice(calmSpeed) {
+    const notice = element("flash-notice");
+    if (!notice) return;
+    page.notice = true;
+    let ready = false, answered = false;
+    Module.noInitialRun = true;
+    Module.onRuntimeInitialized = () => {
+      ready = true;
+      if (answered) Module.callMain([]);
+    };
+    const answer = (choice) => {
+      storeAnswer(choice);
+      if (choice === "calm" && !new URLSearchParams(location.search).has("speed")) page.speed = calmSpeed;
+      notice.hidden = true;
+      document.body.classList.remove("notice");
+      page.notice = false;
+      answered = true;
+      if (ready) Module.callMain([]);
+    };
+    element("flash-watch").onclick = () => answer("own");
+    element("flash-calm").onclick = () => answer("calm");
+    notice.hidden = false;
+    document.body.classList.add("notice");
+    element("flash-watch").focus();
   }
 
   // ---- what web_host.cpp calls ----
 
   function showGraphics(name, pixelsPointer, framePeriodMs) {
-    page.clock = createFrameClock(framePeriodMs);
+    page.clock = createFrameClock(framePeriodMs / page.speed);  // only time stretches
     framePointer = pixelsPointer;
     bumpfxPicture.showGraphics();
     document.title = name;
@@ -307,19 +395,30 @@ const bumpfx = (() => {
     bumpfxControls.updateWakeLock();
   }
 
+  // The bar's leave goes back to the index (embedded, the page around is where the visitor is);
+  // Esc, the effect's own end, shows the ended screen.
   function ended(code) {
     leaveGraphics();
     page.exitCode = code;
     page.phase = "ended";
+    document.body.classList.add("ended");
     bumpfxControls.updateWakeLock();
     printLine(`${page.program} ended with exit code ${code}.`);
     printLine("");
     printLine("Press Enter or tap the screen to run it again.");
-    if (page.embed) return;  // the page around it is where the visitor goes back to
+    if (page.embed) return;
+    printLine("Esc goes back to all effects.");
+    if (page.leaveRequested) {
+      backToIndex();
+      return;
+    }
+    const again = document.createElement("button");
+    again.type = "button";
+    again.textContent = "Run again";
     const back = document.createElement("a");
     back.href = "index.html";
-    back.textContent = "Back to all effects";
-    text.append("\n", back);
+    back.textContent = "All effects";
+    text.append("\n", again, " ", back);
   }
 
   return Object.assign(page, {

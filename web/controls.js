@@ -20,7 +20,7 @@ const bumpfxControls = (() => {
     document.body.classList.add("bar-shown");
     clearTimeout(barTimer);
     barTimer = setTimeout(() => {
-      if (!element("bar").matches(":hover")) document.body.classList.remove("bar-shown");
+      if (!element("bar").matches(":hover, :focus-within")) document.body.classList.remove("bar-shown");
       else showBar();
     }, kBarShownMs);
   }
@@ -63,17 +63,48 @@ const bumpfxControls = (() => {
     }
   }
 
-  function showRecording(recording) {
+  const kNoteMs = 3000;
+  let noteTimer = null;
+  let recordingTimer = null;
+  let recordingShown = false;
+
+  // A short "saved <file>" on the picture after a save or a clip, by key or by the bar.
+  function showSaved(name) {
+    const note = element("note");
+    if (!note) return;
+    note.textContent = `saved ${name}`;
+    note.classList.add("shown");
+    clearTimeout(noteTimer);
+    noteTimer = setTimeout(() => note.classList.remove("shown"), kNoteMs);
+  }
+
+  // While a clip records, a red dot and its seconds on the picture (not in the clip, which is
+  // drawn from the frame); `saved` names the file once it has ended.
+  function showRecording(recording, saved = null) {
     document.body.classList.toggle("recording", recording);
     const button = element("record");
-    if (button) button.title = button.ariaLabel = recording ? "Stop recording (R)" : "Record a clip (R)";
+    if (button) {
+      button.ariaLabel = recording ? "Stop recording" : "Record a clip";
+      button.title = `${button.ariaLabel} (R)`;
+    }
+    const seconds = element("recording-seconds");
+    if (recording !== recordingShown) clearInterval(recordingTimer);
+    if (recording && !recordingShown && seconds) {
+      const startedAt = performance.now();
+      seconds.textContent = "0 s";
+      recordingTimer = setInterval(() => {
+        seconds.textContent = `${Math.floor((performance.now() - startedAt) / 1000)} s`;
+      }, 250);
+    }
+    recordingShown = recording;
+    if (saved !== null) showSaved(saved);
   }
 
   function wireBar() {
     const on = (id, action) => {
       element(id)?.addEventListener("click", (event) => {
         event.stopPropagation();
-        event.currentTarget.blur();  // the keys stay the effect's
+        if (event.detail > 0) event.currentTarget.blur();  // clicked: the keys stay the effect's; by Tab, the focus stays
         action(event);
         showBar();
       });
@@ -90,6 +121,7 @@ const bumpfxControls = (() => {
     // Embedded, a mouse passing over the frame leaves the picture alone; a tap or click shows the bar.
     const types = page.embed ? ["pointerdown"] : ["pointermove", "pointerdown"];
     for (const type of types) addEventListener(type, showBar, { passive: true });
+    if (page.embed) element("leave").title = "Leave (Esc)";
     // The ended screen: a tap or click anywhere but on its link runs the program again.
     addEventListener("click", (event) => {
       if (page.phase === "ended" && !event.target.closest("a")) actions.restart();
@@ -122,5 +154,5 @@ const bumpfxControls = (() => {
     document.body.classList.remove("bar-shown");
   }
 
-  return { wire, showBar, hideBar, fullScreen, updateWakeLock, showRecording };
+  return { wire, showBar, hideBar, fullScreen, updateWakeLock, showRecording, showSaved };
 })();

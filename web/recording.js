@@ -22,7 +22,8 @@ const bumpfxRecording = (() => {
     clip.track.requestFrame();
   }
 
-  // Starts a clip at the frame shown; `onChange` hears when it starts and when it has ended.
+  // Starts a clip at the frame shown; `onChange` hears when it starts (true) and when it has
+  // ended (false and the file's name).
   function start(program, frame, onChange) {
     if (clip !== null || !supported()) return false;
     const canvas = document.createElement("canvas");
@@ -38,8 +39,14 @@ const bumpfxRecording = (() => {
       for (const track of stream.getTracks()) track.stop();
       const name = `${recorded.program}-${recorded.first}-${recorded.last}.webm`;
       const file = new Blob(recorded.chunks, { type: "video/webm" });
-      bumpfxSaving.download(await bumpfxWebmDuration.withDuration(file, recorded.endedAt - recorded.startedAt), name);
-      onChange(false);
+      // A clip ended (R, R in a burst) before the encoder took a frame is no clip.
+      let saved = null;
+      if (await bumpfxWebmDuration.hasFrames(file)) {
+        bumpfxSaving.download(await bumpfxWebmDuration.withDuration(file, recorded.endedAt - recorded.startedAt), name);
+        saved = name;
+      }
+      // A newer clip may record by now: still shown as recording.
+      if (clip === null || saved !== null) onChange(clip !== null, saved);
     };
     recorder.start();
     frameShown(frame);

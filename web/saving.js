@@ -61,7 +61,7 @@ const bumpfxSaving = (() => {
   });
 
   // The picture as shown, named after its frame; `exact` the 320x200 frame instead. The frame
-  // and the pixels are taken now, the encoding follows.
+  // and the pixels are taken now, the encoding follows. Resolves to the file's name.
   async function savePicture(program, frame, exact) {
     const picture = bumpfxPicture;
     if (exact) {
@@ -70,15 +70,18 @@ const bumpfxSaving = (() => {
       copy.height = picture.height;
       copy.getContext("2d", { alpha: false }).drawImage(picture.exact(), 0, 0);
       // A pixel 5 wide for 6 high: 320x200 on a 4:3 screen.
-      download(await withPixelAspect(await toPng(copy), 6, 5), `${program}-${frame}-320x200.png`);
-      return;
+      const name = `${program}-${frame}-320x200.png`;
+      download(await withPixelAspect(await toPng(copy), 6, 5), name);
+      return name;
     }
     const scaled = document.createElement("canvas");
     const { width } = picture.shownSize();
     scaled.width = Math.max(kLeastWidth, width);
     scaled.height = (scaled.width * 3) / 4;
     picture.createScaler(scaled)();
-    download(await toPng(scaled), `${program}-${frame}.png`);
+    const name = `${program}-${frame}.png`;
+    download(await toPng(scaled), name);
+    return name;
   }
 
   return { savePicture, download };

@@ -1,6 +1,9 @@
 // Keeps the pages working without a network: the first visit stores every page, script, style
-// sheet, picture and program of this build; later visits are served from that store, and a new
-// build (another version below) replaces it. Files not listed (the downloads) go to the network.
+// sheet, picture and program of this build; later visits are served from that store. A new build
+// (another version below) fills a store of its own from the network, never from the HTTP cache,
+// and waits: it takes over when no page of the old build is open any more, or at once when a page
+// asks (its "reload" to the new version, or a page starting while the new build waits). Files not
+// listed (the downloads) go to the network.
 "use strict";
 
 const kVersion = "@VERSION@";
@@ -8,7 +11,13 @@ const kFiles = [@FILES@];
 const kCache = `bumpfx-${kVersion}`;
 
 self.addEventListener("install", (event) => {
-  event.waitUntil(caches.open(kCache).then((cache) => cache.addAll(kFiles)).then(() => self.skipWaiting()));
+  // "reload": a server that sends no Cache-Control lets the HTTP cache hand back the old build.
+  event.waitUntil(caches.open(kCache).then((cache) =>
+    cache.addAll(kFiles.map((file) => new Request(file, { cache: "reload" })))));
+});
+
+self.addEventListener("message", (event) => {
+  if (event.data === "bumpfx:update") self.skipWaiting();
 });
 
 self.addEventListener("activate", (event) => {

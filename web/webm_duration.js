@@ -2,7 +2,8 @@
 // stream, whose Segment Info has no Duration, so players show no length and cannot seek. The
 // Duration element goes at the end of the Info element, whose size is rewritten in as many bytes
 // as before; a file laid out otherwise (a known Segment size, a SeekHead whose positions would
-// move) is left as it is.
+// move) is left as it is. And whether a clip holds a frame at all: one stopped before the encoder
+// took its first is a header only, not worth a download.
 "use strict";
 
 const bumpfxWebmDuration = (() => {
@@ -11,6 +12,9 @@ const bumpfxWebmDuration = (() => {
   const kInfo = 0x1549a766;
   const kTimecodeScale = 0x2ad7b1;
   const kDuration = 0x4489;
+  const kCluster = 0x1f43b675;
+  const kSimpleBlock = 0xa3;
+  const kBlockGroup = 0xa0;
   const kDurationElementBytes = 11;  // ID (2), size (1), 64-bit float (8)
 
   // The EBML element at `at`: its ID, the bytes of its size field, where its data starts, its size
@@ -66,11 +70,26 @@ const bumpfxWebmDuration = (() => {
     return blob;
   }
 
+  // Whether `blob` has a block (a frame) in a Cluster; true too where it is laid out otherwise.
+  async function hasFrames(blob) {
+    const bytes = new Uint8Array(await blob.arrayBuffer());
+    const header = element(bytes, 0);
+    const segment = header?.size != null && element(bytes, header.dataStart + header.size);
+    if (!segment || segment.id !== kSegment) return true;
+    for (let at = segment.dataStart, item; (item = element(bytes, at));) {
+      if (item.id === kSimpleBlock || item.id === kBlockGroup) return true;
+      if (item.id === kCluster) at = item.dataStart;  // into it: a live stream's clusters have no size
+      else if (item.size === null) return true;
+      else at = item.dataStart + item.size;
+    }
+    return false;
+  }
+
   function readUnsigned(bytes, item) {
     let value = 0;
     for (let i = 0; i < item.size; ++i) value = value * 256 + bytes[item.dataStart + i];
     return value;
   }
 
-  return { withDuration };
+  return { withDuration, hasFrames };
 })();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/display_port.h"
+#include "text/escape_text.h"
 
 namespace {
 
@@ -27,9 +28,15 @@ void read_command_line(int count, char** arguments) {
   if (count < 1 || arguments == nullptr || arguments[0] == nullptr) return;
   switches = read_hack_switches(count - 1, arguments + 1);
   const char* slash = std::strrchr(arguments[0], '/');
-  const char* program = slash != nullptr ? slash + 1 : arguments[0];
-  if (switches.help) answer(program, usage_text(program));
-  if (switches.version) answer(program, std::string(program) + " " + BUMPFX_VERSION + "\n");
+  // The name it was started by (exec -a can make it anything) is printed, so it is escaped.
+  const std::string program = escape_text(slash != nullptr ? slash + 1 : arguments[0]);
+  if (switches.help) answer(program.c_str(), usage_text(program.c_str()));
+  if (switches.version) answer(program.c_str(), program + " " + BUMPFX_VERSION + "\n");
+  if (switches.refused_speed != nullptr) {
+    std::fprintf(stderr, "%s: --speed takes a number above 0 and at most 1 (0.5 is half the rate), not \"%s\"\n",
+                 program.c_str(), escape_text(switches.refused_speed).c_str());
+    std::exit(1);
+  }
 }
 
 const HackSwitches& command_line_switches() { return switches; }

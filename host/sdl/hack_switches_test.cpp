@@ -53,11 +53,40 @@ TEST(HackSwitches, ReadsTheSwitchesAHackTakes) {
   }
 }
 
+TEST(HackSwitches, SpeedIsTheLastOneGivenAndOneThatIsNoSpeedIsKeptToBeRefused) {
+  const struct {
+    std::vector<const char*> arguments;
+    int speed;
+    const char* refused;
+  } cases[] = {
+      {{}, 1000, nullptr},
+      {{"--speed", "0.5"}, 500, nullptr},
+      {{"-root", "-speed", ".25"}, 250, nullptr},
+      {{"--speed", "0.5", "--speed", "1"}, 1000, nullptr},
+      {{"--speed", "fast", "--speed", "0.75"}, 750, nullptr},
+      {{"--speed", "0"}, 1000, "0"},
+      {{"--speed", "1.5"}, 1000, "1.5"},
+      {{"--speed", "-root"}, 1000, "-root"},  // a switch's value, not a switch
+      {{"--speed"}, 1000, ""},
+  };
+  for (const auto& c : cases) {
+    std::string trace;
+    for (const char* argument : c.arguments) trace += std::string(argument) + " ";
+    SCOPED_TRACE(trace);
+    const HackSwitches switches = read(c.arguments);
+    EXPECT_EQ(switches.speed, c.speed);
+    EXPECT_EQ(switches.refused_speed == nullptr, c.refused == nullptr);
+    if (switches.refused_speed != nullptr && c.refused != nullptr) {
+      EXPECT_STREQ(switches.refused_speed, c.refused);
+    }
+  }
+}
+
 TEST(HackSwitches, UsageNamesTheProgramSwitchesKeysAndExitCodes) {
   const std::string usage = usage_text("bumpsoft");
-  EXPECT_EQ(usage.rfind("usage: bumpsoft [-root] [-window-id ID]\n", 0), 0u);
+  EXPECT_EQ(usage.rfind("usage: bumpsoft [-root] [-window-id ID] [--speed S]\n", 0), 0u);
   for (const char* part : {"--help | --version", "XSCREENSAVER_WINDOW", "Esc", "F11", "F12", "bumpsoft-FRAME.png",
-                           "\n  0 ", "\n  1 ", "\n  203 ", "\n  255 "})
+                           "--speed S", "\n  0 ", "\n  1 ", "\n  203 ", "\n  255 "})
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   EXPECT_EQ(usage.back(), '\n');
 }

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/display_port.h"
+#include "host/sdl/command_line.h"
 #include "host/sdl/first_frame_report.h"
 #include "host/sdl/presenter.h"
 #include "host/sdl/screenshot_key.h"
@@ -39,6 +40,9 @@ bool ran_as_hack = false;        // a window was given: the process ends as a sc
 // The window maps at the first present, so the first picture anyone sees is frame 0.
 bool window_shown = false;
 bool report_first_frame_pending = false;
+// No picture can be pending before the window opens; ending then (a map refused for want of
+// memory) must not build the screenshot queue, whose first use allocates.
+bool screenshots_possible = false;
 
 // Quit requests are caught from before main: a SIGTERM in the first milliseconds ends the effect
 // as Esc does instead of killing it.
@@ -60,9 +64,11 @@ void set_graphics_mode(const char* program_name) {
   reset_presenter_colours(presenter);
   input.keyboard_port = 0;
   open_screenshot_key(screenshot_key, program_name);
+  screenshots_possible = true;
   frame_on_screen = 0;
   window_shown = window_is_foreign;  // the screensaver shows its window itself
   report_first_frame_pending = first_frame_report_asked();
+  frame_clock.speed = command_line_switches().speed;
   start_frame_clock(frame_clock, HostClock::now());
 }
 
@@ -98,7 +104,7 @@ void present_frame() {
 }
 
 void set_text_mode() {
-  finish_screenshots();
+  if (screenshots_possible) finish_screenshots();
   close_presenter(presenter);
   if (window != nullptr) SDL_DestroyWindow(window);  // a foreign window stays; SDL only lets go of it
   window = nullptr;
@@ -112,7 +118,7 @@ std::uint8_t read_keyboard_port() { return input.keyboard_port; }
 bool quit_requested() { return input.closed || quit_signal_received() || foreign_window_gone(); }
 
 void exit_process(int code) {
-  finish_screenshots();
+  if (screenshots_possible) finish_screenshots();
   SDL_Quit();  // closes the display connection if it is still open; harmless otherwise
   // A screensaver that ends its hack with SIGTERM counts death by that signal as normal, and an
   // exit, even with 0, as abnormal: after the tidy end, the signal gets its default effect.

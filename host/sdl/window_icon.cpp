@@ -2,6 +2,13 @@
 
 #include <png.h>
 
+#include <vector>
+
+#include "host/sdl/x11/icon.h"
+
+namespace {
+
+// `files` decoded; a file that is no PNG is left out.
 std::vector<IconPicture> decode_icons(std::span<const EmbeddedPng> files) {
   std::vector<IconPicture> pictures;
   for (const EmbeddedPng& file : files) {
@@ -23,6 +30,8 @@ std::vector<IconPicture> decode_icons(std::span<const EmbeddedPng> files) {
   }
   return pictures;
 }
+
+}  // namespace
 
 void show_program_icon(SDL_Window* window) {
   const std::span<const EmbeddedPng> files = window_icon_files();

@@ -31,7 +31,8 @@ void start_video(const char* program) {
   // it back when it closes its connection, whose last errors then still reach ours.
   catch_x_errors(program);
   if (SDL_Init(SDL_INIT_VIDEO) != 0 && requested != nullptr)
-    fail_to_open(program, "the video driver \"%s\" cannot start (%s)", requested, SDL_GetError());
+    fail_to_open(program, "the video driver \"%s\" cannot start (%s)", escape_text(requested).c_str(),
+                 escape_text(SDL_GetError()).c_str());
   if (SDL_GetCurrentVideoDriver() == nullptr) fail_to_show(program);  // SDL_Init failed
   // The window's surface is the processor path. Wayland gives windows no pixels of their own, so
   // there SDL keeps the surface in a texture shown pixel for pixel: cheaper than a renderer's scale.
@@ -81,7 +82,7 @@ SDL_Window* open_window(const char* program, bool& foreign) {
     const PictureRect size = opening_size(usable.w, usable.h);
     window = SDL_CreateWindow(program, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
-    if (window == nullptr) fail_to_open(program, "%s", SDL_GetError());
+    if (window == nullptr) fail_to_open(program, "%s", escape_text(SDL_GetError()).c_str());
   }
   require_shown_window(window, program);
   return window;

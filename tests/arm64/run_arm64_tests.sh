@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The arm64 build under QEMU user mode, as a test of the default tree: cross-builds the unit tests,
-# bumpshot and the light-path check into build-arm64 (the arm64 preset, reused between runs) and
-# runs the unit, picture, desktop-host and libretro-core tests there, then the renderer tests of an arm64 sanitizer build;
-# holds arm64 bumpshot's frames and light path byte for byte to this machine's; builds the arm64
-# package as `./dev arm64` does and checks it like the native one. On arm64 long double is the
-# 128-bit format, so this is where the extended-precision helpers earn the frames. Skips (77)
+# The arm64 build under QEMU user mode, as a test of the default tree: builds the arm64 package as
+# `./dev arm64` does (build-arm64/package/, its tests with it, reused between runs) and checks it like
+# the native one; runs its unit, picture, desktop-host and libretro-core tests, then the renderer
+# tests of an arm64 sanitizer build, each test binary started once per shard of its cases; holds
+# arm64 bumpshot's frames and light path byte for byte to this machine's. On arm64 long double is
+# the 128-bit format, so this is where the extended-precision helpers earn the frames. Skips (77)
 # without the cross compiler, the arm64 libraries or QEMU.
 # usage: run_arm64_tests.sh SOURCE-DIR NATIVE-BUMPSHOT NATIVE-LIGHT-CHECK PROGRAM...
 set -uo pipefail
@@ -39,11 +39,11 @@ done
 
 cd "$source_dir"
 jobs=$(nproc)
-cmake --preset arm64 >/dev/null || { echo "FAIL: the arm64 tree does not configure"; exit 1; }
-cmake --build --preset arm64 -j "$jobs" --target unit_tests picture_tests desktop_host_tests libretro_tests bumpshot \
-  light_path_check ||
-  { echo "FAIL: the arm64 build fails"; exit 1; }
-arm64_bin=$source_dir/build-arm64/bin
+# The package's tree carries the tests (built only when named): one arm64 build for both.
+package=$("$source_dir/packaging/build_package.sh" arm64) || { echo "FAIL: the arm64 package does not build"; exit 1; }
+cmake --build --preset arm64-package -j "$jobs" --target unit_tests picture_tests desktop_host_tests libretro_tests \
+  light_path_check || { echo "FAIL: the arm64 tests do not build"; exit 1; }
+arm64_bin=$source_dir/build-arm64/package/bin
 qemu=("$qemu" -L /)  # the arm64 loader and libraries are this machine's, by multiarch
 
 work=$(mktemp -d)
@@ -57,17 +57,23 @@ native_light=$!
 "${qemu[@]}" "$arm64_bin/light_path_check" >"$work/light-arm64.txt" &
 arm64_light=$!
 
-# The preset runs the tests that stay in their own process (unit, picture, desktop host, and the
-# libretro cores loaded by the test's own small frontend, frame for frame): those that start
-# programs as children need the kernel to run arm64 files itself (binfmt), which QEMU user mode
-# alone does not give; the frames below cover those programs' drawing.
-ctest --preset arm64 -j "$jobs" || fail "arm64 unit, picture, desktop-host or libretro-core tests fail under QEMU"
+"$source_dir/tests/package/check_package.sh" "$source_dir/$package" "$native_bumpshot" "${programs[@]}" ||
+  fail "the arm64 package fails its check"
+
+# The preset's tests stay in their own process (unit, picture, desktop host, and the libretro
+# cores loaded by the test's own small frontend, frame for frame): those that start programs as
+# children need the kernel to run arm64 files itself (binfmt), which QEMU user mode alone does not
+# give; the frames below cover those programs' drawing.
+run_binaries=("$source_dir/tests/arm64/run_test_binaries.py" "$source_dir" "$jobs")
+"${run_binaries[@]}" --preset arm64 || fail "arm64 unit, picture, desktop-host or libretro-core tests fail under QEMU"
 
 # The NEON twins against the plain loops on random maps once more, under AddressSanitizer and
 # UBSan: every look-up and store of a step, and the lanes' arithmetic, checked on arm64 itself.
+# ASAN_OPTIONS as the preset gives ctest: no leak check under QEMU.
 if cmake --preset arm64-sanitize >/dev/null &&
   cmake --build --preset arm64-sanitize -j "$jobs" --target unit_tests; then
-  ctest --preset arm64-sanitize -j "$jobs" || fail "the arm64 renderer tests fail under the sanitizers"
+  ASAN_OPTIONS=detect_leaks=0 "${run_binaries[@]}" --preset arm64-sanitize ||
+    fail "the arm64 renderer tests fail under the sanitizers"
 else
   fail "the arm64 sanitizer build fails"
 fi
@@ -104,13 +110,6 @@ if ! diff "$work/light-native.txt" "$work/light-arm64.txt" >"$work/light.diff"; 
   fail "the arm64 light path differs from the native one"
 elif [ ! -s "$work/light-native.txt" ]; then
   fail "the light-path check prints nothing to compare"
-fi
-
-if package=$("$source_dir/packaging/build_package.sh" arm64); then
-  "$source_dir/tests/package/check_package.sh" "$source_dir/$package" "$native_bumpshot" "${programs[@]}" ||
-    fail "the arm64 package fails its check"
-else
-  fail "the arm64 package does not build"
 fi
 
 if [ ${#failures[@]} -eq 0 ]; then

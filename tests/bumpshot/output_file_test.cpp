@@ -179,11 +179,20 @@ TEST(BumpshotOutput, RefusesAnAnimationLargerThanTheFreeSpace) {
   ASSERT_EQ(statvfs(scratch.dir.c_str(), &file_system), 0);
   const double free_bytes = static_cast<double>(file_system.f_bavail) * file_system.f_frsize;
   if (free_bytes > 4e11) GTEST_SKIP() << "the test folder has over 400 GB free";
-  const ProcessResult run = bumpshot({"bumpxy", "0-200000000", scratch.dir / "huge.gif"});  // 10^8 images of 320x240
-  EXPECT_EQ(run.exit_code, 2);
-  EXPECT_NE(run.err.find("it needs about 2.2 TB and its file system has "), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find(" free\n"), std::string::npos) << run.err;
-  EXPECT_TRUE(scratch.entries().empty());
+  const struct {
+    const char* name;
+    const char* needs;
+  } outputs[] = {{"huge.gif", "it needs about 2.2 TB and its file system has "},  // 10^8 images of 320x240
+                 {"huge.mp4", "it needs about "}, {"huge.webm", "it needs about "}};  // 33 days of video
+  for (const auto& output : outputs) {
+    const ProcessResult run = bumpshot({"bumpxy", "0-200000000", scratch.dir / output.name});
+    EXPECT_EQ(run.exit_code, 2) << output.name;
+    EXPECT_EQ(run.err.rfind(std::string("bumpshot: cannot write '") + (scratch.dir / output.name).string(), 0), 0u)
+        << run.err;
+    EXPECT_NE(run.err.find(output.needs), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(" free\n"), std::string::npos) << run.err;
+    EXPECT_TRUE(scratch.entries().empty()) << output.name;
+  }
 }
 
 // Names up to the longest a folder allows are written, though a named temporary's name would

@@ -335,11 +335,34 @@ class HackHarness(Harness):
         code, out, err = self.finish(child, 2)
         check((code, out, err) == (ENDED_BY_SIGTERM, b"", b""), f"-root: SIGTERM: exit {code}, output {out!r} {err!r}")
 
+    def slower_speed(self):
+        """--speed 0.25 shows the same frames at a quarter of the rate (on the root window, in a
+        server of its own); a --speed that is no speed ends before any window with one line, exit 1."""
+        self.server.windows_created()
+        child = self.start_in(None, ("-root", "--speed", "0.25"))
+        self.wait_for_start(child)
+        time.sleep(1.5)
+        width, height = (int(side) for side in XVFB_SCREEN.split("x")[:2])
+        shot = self.screenshot()
+        elapsed = time.monotonic() - child.started
+        screen, _ = self.picture(shot, (0, 0, width, height))
+        frame = self.matching_frame(screen, int(elapsed * REFRESH_HZ / 4) + 5)
+        check(frame >= int(REFRESH_HZ / 4), f"--speed 0.25: frame {frame} after {elapsed:.1f} s")
+        child.send_signal(signal.SIGTERM)
+        self.finish(child, 2)
+        for text in ("2", "0", "half", ""):
+            refused = self.start_in(None, ("--speed", text) if text else ("--speed",))
+            code, out, err = self.finish(refused, 5)
+            said = (f'{self.name}: --speed takes a number above 0 and at most 1 (0.5 is half the rate), '
+                    f'not "{text}"\n').encode()
+            check((code, out, err) == (1, b"", said), f"--speed {text!r}: exit {code}, output {out!r} {err!r}")
+        check(self.server.windows_created() == 0, "a refused --speed opened a window")
+
     def help_and_version(self):
         """--help and --version answer on standard output, exit 0 and open nothing, even without a
         display; what they print goes nowhere else."""
         self.server.windows_created()
-        for arguments, starts in ((["--help"], f"usage: {self.name} [-root] [-window-id ID]\n"),
+        for arguments, starts in ((["--help"], f"usage: {self.name} [-root] [-window-id ID] [--speed S]\n"),
                                   (["-root", "--version", "--help"], f"{self.name} "),
                                   (["-help"], "usage: ")):
             for display in (None, self.server.display):
@@ -356,6 +379,15 @@ class HackHarness(Harness):
                 else:
                     for part in ("Esc", "F11", "F12", "-window-id", "exit codes", "255"):
                         check(part in out.decode(), f"{case}: the usage does not mention {part}")
+        # A name given by exec -a is printed escaped: no terminal sequence, one line.
+        for arguments in (["--help"], ["--version"]):
+            child = subprocess.Popen(["bump\x1b[31mxy\nname", *arguments], executable=self.program_path,
+                                     env=self.environment(DISPLAY=None), stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            self.children.append(child)
+            code, out, err = self.finish(child, 5)
+            check((code, err) == (0, b"") and b"\x1b" not in out and "bump\\x1b[31mxy\\nname" in out.decode(),
+                  f"{arguments[0]} as exec -a names it: exit {code}, output {out[:80]!r}, standard error {err!r}")
         check(self.server.windows_created() == 0, "--help or --version created a window")
 
     def destroyed_during_start(self):
@@ -465,6 +497,8 @@ def main():
              ("variable or switch naming no window: one line, exit 1", harness.names_no_window),
              ("-window-id in decimal and hexadecimal", harness.window_id_switch),
              ("-root: the picture on the root window", lambda: harness.in_own_server(harness.root_window)),
+             ("--speed: the same frames slower; one that is no speed refused",
+              lambda: harness.in_own_server(harness.slower_speed)),
              ("--help and --version: exit 0, no window, no display needed", harness.help_and_version),
              ("window destroyed during start: exit 0 or the one line", harness.destroyed_during_start),
              ("X server killed: one line, exit 1", lambda: harness.in_own_server(harness.server_dies)),

@@ -23,7 +23,7 @@ import time
 
 sys.dont_write_bytecode = True  # the import below would leave a cache in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from x_window_harness import (REFRESH_HZ, SKIP, Failure, Harness, bound_the_run, check,  # noqa: E402
+from x_window_harness import (REFRESH_HZ, SKIP, Failure, Harness, bound_the_run, check, cpu_shares,  # noqa: E402
                               end_process_group, hand_to_unprivileged, reachable_bin_dir, read_ppm,
                               unprivileged, wait_for)
 
@@ -123,22 +123,6 @@ def rgb_of(path):
                           timeout=60).stdout
 
 
-def cpu_shares(pid, seconds):
-    """The CPU share of process `pid`'s main thread and of the whole process over `seconds`."""
-    ticks = os.sysconf("SC_CLK_TCK")
-
-    def used(path):
-        with open(path) as stat:
-            fields = stat.read().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / ticks  # utime, stime
-
-    paths = (f"/proc/{pid}/task/{pid}/stat", f"/proc/{pid}/stat")
-    start, start_wall = [used(path) for path in paths], time.monotonic()
-    time.sleep(seconds)
-    wall = time.monotonic() - start_wall
-    return tuple((used(path) - before) / wall for path, before in zip(paths, start))
-
-
 def run(program, bumpshot, sway, scratch):
     harness = Harness(program, bumpshot, None, scratch)
     harness.children.append(sway.start(KEYBOARD_HOLDER))
@@ -180,7 +164,7 @@ def check_the_run(harness, sway, child):
                           f"in {differing} pixels")
     print(f"ok   {name}: the screenshot equals bumpshot --size {width}x{height} {name} {frame}")
 
-    own, whole = cpu_shares(child.pid, 3.0)
+    own, whole = cpu_shares([(child.pid, child.pid), child.pid], 3.0)
     print(f"{name}: {own:.3f} of one core over 3 s under sway in its own thread, {whole:.3f} in all")
     # The software OpenGL's threads may take a core or more to show the pixels; the program's own
     # thread sleeps between frames, and one that spins reads close to 1.

@@ -302,12 +302,18 @@ class WindowHarness(Harness):
         """SIGTERM as soon as the program catches it, which is before it opens its window: the
         effect still ends as Esc ends it."""
         self.server.windows_created()
-        child = self.start()
-        term = 1 << (signal.SIGTERM - 1)
-        caught = wait_for(lambda: child.poll() is None and self.caught_signals(child) & term, 5, step=0.001)
-        check(caught, "SIGTERM is not caught within 5 s of the start")
-        check(self.server.windows_created() == 0, "SIGTERM was caught only after the window was created")
-        child.send_signal(signal.SIGTERM)
+        # The X server holds the program's requests meanwhile, so however late this test looks, a
+        # program that catches SIGTERM only after making its window is seen not to catch it at all.
+        self.server.grab()
+        try:
+            child = self.start()
+            term = 1 << (signal.SIGTERM - 1)
+            caught = wait_for(lambda: child.poll() is None and self.caught_signals(child) & term, 5, step=0.001)
+            check(caught, "SIGTERM is not caught within 5 s of the start, before the window")
+            check(self.server.windows_created() == 0, "SIGTERM was caught only after the window was created")
+            child.send_signal(signal.SIGTERM)
+        finally:
+            self.server.release()
         code, out, err = self.finish(child, 5)
         check(code == 0, f"early SIGTERM: exit code {code}, expected 0")
         check(out == b"" and err == b"", f"early SIGTERM: output {out!r} {err!r}")

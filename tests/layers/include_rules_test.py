@@ -10,8 +10,9 @@ folder (`picture/`), a folder with one segment standing for any (`host/<name>/`)
 pattern (`*_test.cpp`, the tests beside the code). TO is what they may include: a folder (all
 under it), a file, `*` for any one segment, `<name>` for the including file's own. A file may
 include what every line that covers it allows; a file no line covers is an error, so a new folder
-needs its line. The layers (the first line covering each folder) must form no cycle, and product
-code (all but tests/, bench/ and *_test.cpp) never includes tests/ or bench/, whatever the lines say.
+needs its line, and a line about nothing the tree holds is stale. The layers (the first line
+covering each folder) must form no cycle, and product code (all but tests/, bench/ and
+*_test.cpp) never includes tests/ or bench/, whatever the lines say.
 """
 import fnmatch
 import os
@@ -144,6 +145,22 @@ def refusal(rules, path, included):
     return f"not allowed by the lines that cover it (docs/layout.md:{lines})"
 
 
+def stale_rules(rules, root, files):
+    """A line about no file of the tree, or allowing a file or folder the tree does not have (a
+    generated file counts by its .in template): the page has drifted from the tree."""
+    faults = []
+    for rule in rules:
+        if not any(rule.covers(path) is not None for path in files):
+            faults.append(f"docs/layout.md:{rule.line}: {rule.source} covers no source file of the tree")
+        for target in rule.allowed:
+            if "*" in target or "<name>" in target:
+                continue
+            where = os.path.join(root, target)
+            if not (os.path.exists(where) or os.path.exists(where + ".in")):
+                faults.append(f"docs/layout.md:{rule.line}: {target} is not in the tree")
+    return faults
+
+
 def source_files(root):
     for folder, subfolders, files in os.walk(root):
         subfolders[:] = sorted(d for d in subfolders if not d.startswith((".", "build")) and d != "node_modules"
@@ -203,8 +220,10 @@ def main():
         why = refusal(rules, path, included)
         if why:
             faults.append(f"docs/layout.md does not let {path} include {included}: {why}")
+    files = list(source_files(root))
+    faults += stale_rules(rules, root, files)
     checked = 0
-    for path in source_files(root):
+    for path in files:
         for number, included in includes_of(root, path):
             checked += 1
             why = refusal(rules, path, included)

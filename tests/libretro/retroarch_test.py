@@ -139,7 +139,11 @@ def escape_case(retroarch, program):
             retroarch.xdotool("key", key)
         time.sleep(1)
         check(child.poll() is None, f"retroarch ended on keys other than Esc (exit {child.returncode})")
-        retroarch.xdotool("key", "Escape")
+        # Held down: a press and release that land between two frames leave the port at the
+        # release, which ends nothing, and a loaded machine can deliver both before the next frame.
+        retroarch.xdotool("keydown", "Escape")
+        time.sleep(0.5)
+        retroarch.xdotool("keyup", "Escape")
         try:
             _, err = child.communicate(timeout=15)
         except subprocess.TimeoutExpired:

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The same source gives the same package: the Debian package the package test built in the source
 # tree (build-package/, as `./dev package` builds it) and the one built from a copy of the tree in
-# a deeper folder, under another umask, time zone and locale, must be byte for byte the same, and
-# hold neither folder's path. Skips (77) without the tools.
+# a deeper folder whose path has a space, under another umask, time zone and locale, must be byte
+# for byte the same, and hold neither folder's path. Skips (77) without the tools.
 # usage: reproducible_package_test.sh SOURCE-DIR
 set -uo pipefail
 source_dir=$(realpath "$1")
@@ -17,7 +17,7 @@ trap 'rm -rf "$scratch"' EXIT
 first_package=$(echo "$source_dir"/build-package/bumpfx_*_"$(dpkg --print-architecture)".deb)
 [ -f "$first_package" ] || { echo "FAIL: no package in $source_dir/build-package/: the package test builds it"; exit 1; }
 
-copy=$scratch/second-folder/deeper/bumpfx
+copy="$scratch/second folder/deeper/bumpfx"
 "$source_dir/tests/package/copy_source.sh" "$source_dir" "$copy" || exit 1
 # The time the package test's build was stamped with (the commit's then: HEAD may have moved since).
 stamp=$(dpkg-deb --fsys-tarfile "$first_package" | TZ=UTC tar -tv --full-time | awk 'NR == 1 { print $4 " " $5 }')

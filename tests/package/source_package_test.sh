@@ -3,9 +3,11 @@
 # clean copy of the tree; lintian on the source and binary packages with no error and no warning;
 # the package holds the same files as the one the package test made with CPack in the source tree
 # (build-package/; one set of install rules feeds both), with the same fields, and passes the same
-# checks; then its autopkgtests on this machine with autopkgtest's
-# null runner, which installs the package here: only as root, and only where no bumpfx package is
-# installed already, which it removes again. Skips (77) without the tools.
+# checks; then its autopkgtests with autopkgtest's chroot runner in a throwaway root: this machine's
+# own tree under an overlay whose changes stay in memory, seen only in a mount namespace of its
+# own, so the package is installed nowhere else and goes with the namespace (needs root, for the
+# mounts and chroot). The tests' dependencies are this machine's (./dev test installs them): the
+# namespace has no network, and its X servers' sockets are its own. Skips (77) without the tools.
 # usage: source_package_test.sh SOURCE-DIR REFERENCE-BUMPSHOT PROGRAM...
 #   PROGRAM: the desktop programs the package must carry
 set -uo pipefail
@@ -20,9 +22,7 @@ for tool in dpkg-buildpackage dh lintian cpack autopkgtest git; do
   fi
 done
 scratch=$(mktemp -d)
-installed_here=
-# The package autopkgtest installed goes again, however the test ends.
-trap '[ -z "$installed_here" ] || dpkg --purge bumpfx >/dev/null 2>&1; rm -rf "$scratch"' EXIT
+trap 'rm -rf "$scratch"' EXIT
 failures=()
 fail() { failures+=("$1"); echo "FAIL: $1"; }
 
@@ -78,20 +78,29 @@ fi
 
 autopkgtest_result="not run"
 if [ "$(id -u)" -ne 0 ]; then
-  autopkgtest_result="not run: its null runner installs the package on this machine, which needs root"
-elif dpkg-query -W -f '${Status}' bumpfx 2>/dev/null | grep -q "install ok installed"; then
-  autopkgtest_result="not run: a bumpfx package is installed here already, and is left alone"
+  autopkgtest_result="not run: its throwaway root needs root (an overlay mount and chroot)"
 else
-  installed_here=yes
-  # autopkgtest runs dpkg itself, which fails at once while another package manager is at work.
-  for attempt in 1 2 3 4 5 6; do
-    autopkgtest "$package" "$tree/" -- null >"$scratch/autopkgtest.log" 2>&1
-    autopkgtest_status=$?
-    [ $autopkgtest_status -ne 0 ] && grep -q 'lock was locked by another process\|Could not get lock' "$scratch/autopkgtest.log" ||
-      break
-    echo "another package manager holds dpkg's lock (attempt $attempt); trying again in 10 s"
-    sleep 10
-  done
+  # The upper layer on a tmpfs of its own (an overlay refuses one inside its lower layer); /proc,
+  # /dev and /sys as the machine's; whatever the tests left running ends with the namespace.
+  mkdir -p "$scratch/layers" "$scratch/root"
+  unshare --mount --net --propagation private bash -c '
+    set -e
+    layers=$1 root=$2
+    shift 2
+    mount -t tmpfs tmpfs "$layers"
+    mkdir "$layers/upper" "$layers/work"
+    mount -t overlay overlay -o "lowerdir=/,upperdir=$layers/upper,workdir=$layers/work" "$root"
+    mount -t proc proc "$root/proc"
+    mount --rbind /dev "$root/dev"
+    mount --rbind /sys "$root/sys"
+    mount -t tmpfs tmpfs "$root/tmp"
+    status=0
+    "$@" -- chroot "$root" || status=$?
+    for process in /proc/[0-9]*; do
+      [ "$(readlink "$process/root")" != "$root" ] || kill -9 "${process#/proc/}" 2>/dev/null || true
+    done
+    exit $status' _ "$scratch/layers" "$scratch/root" autopkgtest "$package" "$tree/" >"$scratch/autopkgtest.log" 2>&1
+  autopkgtest_status=$?
   sed -n '/@@@@ summary/,$p' "$scratch/autopkgtest.log" | grep -E '^[a-z-]+ +(PASS|FAIL|SKIP)'
   if [ $autopkgtest_status -eq 0 ]; then
     autopkgtest_result="passed"

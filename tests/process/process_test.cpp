@@ -44,8 +44,11 @@ std::vector<std::string> child_environment(const Variables& extra) {
   return variables;
 }
 
-// Runs `program` from the build's bin directory; a child still running after ten seconds is killed.
-Outcome run(const std::string& program, const Variables& extra = {}) {
+// Runs `program` from the build's bin directory (with `argument` when given), under an
+// address-space limit of `address_space_kib` when one is given; a child still running after ten
+// seconds is killed.
+Outcome run(const std::string& program, const Variables& extra = {}, long address_space_kib = 0,
+            const char* argument = nullptr) {
   const std::string path = std::string(BUMPFX_BIN_DIR) + "/" + program;
   std::vector<std::string> variables = child_environment(extra);
   std::vector<char*> envp;
@@ -58,9 +61,15 @@ Outcome run(const std::string& program, const Variables& extra = {}) {
   posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+  std::string limited = "ulimit -v " + std::to_string(address_space_kib) + " && exec \"$0\" \"$@\"";
+  char shell[] = "/bin/sh", dash_c[] = "-c";
+  std::vector<char*> argv;
+  if (address_space_kib > 0) argv = {shell, dash_c, limited.data()};
+  argv.push_back(const_cast<char*>(path.c_str()));
+  if (argument != nullptr) argv.push_back(const_cast<char*>(argument));
+  argv.push_back(nullptr);
   pid_t pid;
-  const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(out_pipe[1]);
   close(err_pipe[1]);
@@ -147,12 +156,53 @@ TEST(NoWindow, OneLineNamesTheReasonAndTheExitCodeIsOne) {
       {{{"SDL_VIDEODRIVER", "evdev"}, {"DISPLAY", ":98765"}}, "the video driver \"evdev\" shows nothing"},
       {{{"SDL_VIDEODRIVER", "nonesuch"}},
        "the video driver \"nonesuch\" cannot start (nonesuch not available)"},
+      // The user's text is escaped: a terminal sequence in it reaches no terminal.
+      {{{"DISPLAY", "\x1b[31m:98765"}},
+       "the display cannot be opened (DISPLAY=\\x1b[31m:98765, WAYLAND_DISPLAY=unset)"},
+      {{{"SDL_VIDEODRIVER", "x\x1b[31m"}},
+       "the video driver \"x\\x1b[31m\" cannot start (x\\x1b[31m not available)"},
   };
   for (const char* program : kPrograms) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(program) + ": " + c.reason);
       expect_no_window(run(program, c.variables), program, c.reason);
     }
+  }
+}
+
+// Under address-space limits from where the loader cannot map the libraries to where the program
+// reaches its window: each run is the runtime error 203 (a map refused) or the no-display line,
+// never an abort from what the ending itself asks for.
+TEST(MapFailure, TightAddressSpaceGivesTheRuntimeErrorNotAnAbort) {
+  const std::regex runtime_error("Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
+  for (const char* program : kPrograms) {
+    SCOPED_TRACE(program);
+    long low = 1024, high = 1 << 20;  // KiB: fails, reaches the window
+    ASSERT_EQ(run(program, {}, high).exit_code, 1);
+    while (high - low > 32) {
+      const long middle = (low + high) / 2;
+      (run(program, {}, middle).exit_code == 1 ? high : low) = middle;
+    }
+    int runtime_errors = 0;
+    for (long limit = high; limit > high - 2048; limit -= 32) {
+      const Outcome outcome = run(program, {}, limit);
+      // Where even --version fails, the loader or the libraries' own start-up (before any of the
+      // program's code) has run out: that limit says nothing about the program.
+      if (outcome.exit_code != 1 && outcome.exit_code != 203 && run(program, {}, limit, "--version").exit_code != 0) {
+        continue;
+      }
+      const std::string what = std::to_string(limit) + " KiB: exit " + std::to_string(outcome.exit_code) + ", " +
+                               outcome.out + outcome.err;
+      if (outcome.exit_code == 1) {
+        expect_no_window(outcome, program, kNoDisplay);
+        continue;
+      }
+      ++runtime_errors;
+      EXPECT_EQ(outcome.exit_code, 203) << what;
+      EXPECT_TRUE(std::regex_match(outcome.out, runtime_error)) << what;
+      EXPECT_EQ(outcome.err, "") << what;
+    }
+    EXPECT_GT(runtime_errors, 0) << "no limit between the loader's and the maps' needs was tried";
   }
 }
 

@@ -82,6 +82,8 @@ class XServer:
         self.xlib.XPending.argtypes = [ctypes.c_void_p]
         self.xlib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
         self.xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xlib.XGrabServer.argtypes = [ctypes.c_void_p]
+        self.xlib.XUngrabServer.argtypes = [ctypes.c_void_p]
         self.connection = self.xlib.XOpenDisplay(self.display.encode())
         if not self.connection:
             self.close()
@@ -91,6 +93,15 @@ class XServer:
         self.xlib.XSelectInput(self.connection, self.xlib.XDefaultRootWindow(self.connection),
                                substructure_notify)
         self.xlib.XSync(self.connection, 1)
+
+    def grab(self):
+        """Holds every other client's requests (a window to be created among them) until release()."""
+        self.xlib.XGrabServer(self.connection)
+        self.xlib.XSync(self.connection, 0)
+
+    def release(self):
+        self.xlib.XUngrabServer(self.connection)
+        self.xlib.XSync(self.connection, 0)
 
     def windows_created(self):
         """How many top-level windows were created since the last call."""
@@ -344,16 +355,40 @@ class Harness:
 
     @staticmethod
     def cpu_share(child, seconds):
-        ticks = os.sysconf("SC_CLK_TCK")
+        return cpu_shares([child.pid], seconds)[0]
 
-        def used():
-            with open(f"/proc/{child.pid}/stat") as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
-            return (int(fields[11]) + int(fields[12])) / ticks  # utime, stime
 
-        start_cpu, start_wall = used(), time.monotonic()
-        time.sleep(seconds)
-        return (used() - start_cpu) / (time.monotonic() - start_wall)
+def demanded_seconds(pid, thread=None):
+    """The processor time the live threads of process `pid` (or its thread `thread` alone) have
+    asked for so far, by thread id, in seconds: the time each ran plus the time it waited in a run
+    queue for a core, as the scheduler keeps them in /proc/PID/task/TID/schedstat. On a busy
+    machine a program that spins waits for a core instead of running, so only the sum keeps the
+    meaning the time it ran has on an idle machine."""
+    demanded = {}
+    for tid in [thread] if thread else os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as schedstat:
+                on_cpu, waiting = schedstat.read().split()[:2]
+        except FileNotFoundError:  # the thread ended meanwhile
+            continue
+        demanded[int(tid)] = (int(on_cpu) + int(waiting)) / 1e9
+    return demanded
+
+
+def cpu_shares(targets, seconds):
+    """Each target's demanded processor time over `seconds` as a share of one core: a program that
+    spins reads about 1 however busy the machine is, one that sleeps between frames stays small. A
+    target is a pid (the whole process) or a (pid, tid) pair (that thread alone)."""
+    def demanded(target):
+        return demanded_seconds(*target) if isinstance(target, tuple) else demanded_seconds(target)
+
+    start, start_wall = [demanded(target) for target in targets], time.monotonic()
+    time.sleep(seconds)
+    end = [demanded(target) for target in targets]
+    wall = time.monotonic() - start_wall
+    # A thread started meanwhile counts from its start.
+    return [sum(total - before.get(tid, 0.0) for tid, total in after.items()) / wall
+            for before, after in zip(start, end)]
 
 
 def read_ppm(data):

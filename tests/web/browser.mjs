@@ -21,9 +21,12 @@ const kContentTypes = {
   ".webmanifest": "application/manifest+json",
 };
 
-// Serves the files under `root` read-only on an ephemeral port; resolves to { url, close }.
-export function serveDirectory(root) {
-  const base = path.resolve(root);
+// Serves the files under `root` read-only on an ephemeral port; resolves to { url, close, serve }
+// (serve(root) puts other files at the same address, as a deploy does). Every answer says
+// no-store, unless `plain`: then, as many static servers, no Cache-Control and the file's date as
+// Last-Modified, which leaves the browser to guess how long to keep it.
+export function serveDirectory(root, { plain = false } = {}) {
+  let base = path.resolve(root);
   const server = http.createServer((request, response) => {
     const urlPath = decodeURIComponent(new URL(request.url, "http://127.0.0.1").pathname);
     const file = path.join(base, urlPath === "/" ? "index.html" : urlPath);
@@ -32,7 +35,8 @@ export function serveDirectory(root) {
       return;
     }
     const type = kContentTypes[path.extname(file)] ?? "application/octet-stream";
-    response.writeHead(200, { "Content-Type": type, "Cache-Control": "no-store" });
+    const caching = plain ? { "Last-Modified": fs.statSync(file).mtime.toUTCString() } : { "Cache-Control": "no-store" };
+    response.writeHead(200, { "Content-Type": type, ...caching });
     fs.createReadStream(file).pipe(response);
   });
   return new Promise((resolve, reject) => {
@@ -41,6 +45,7 @@ export function serveDirectory(root) {
       const { port } = server.address();
       resolve({
         url: `http://127.0.0.1:${port}/`,
+        serve: (other) => { base = path.resolve(other); },
         close: () => new Promise((done) => {
           server.closeAllConnections();
           server.close(() => done());

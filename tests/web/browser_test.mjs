@@ -3,7 +3,7 @@
 // running, Esc ends it with the ended screen and code 0, and ?87=N stops it with the message
 // and code 255. On phones (touch, portrait and landscape) and desktops: the control bar, leave,
 // save picture, full screen, restart by a tap, even columns at every size; reduced motion starts
-// paused; the index page's previews and link-sharing tags. Also diffs the light path of the
+// paused; the flash notice on a first visit; the index page's previews and link-sharing tags. Also diffs the light path of the
 // WebAssembly build against the native one.
 // usage: node browser_test.mjs PAGES-DIR BUMPSHOT NATIVE-LIGHT-CHECK WASM-LIGHT-CHECK.js PROGRAM...
 // BUMPFX_BROWSER_TESTS=REGEX runs only the tests whose names match (the light path check too).
@@ -117,17 +117,18 @@ const compareWithPng = (page, index, pngBase64) =>
   }, { index, pngBase64 });
 
 // Decodes two PNGs in the page: the channel values that differ, and the mean absolute difference
-// of the red, green and blue values (0 to 255).
-const comparePngs = (page, actualBase64, expectedBase64) =>
-  page.evaluate(async (pngs) => {
+// of the red, green and blue values (0 to 255); with `region` ({ x, y, width, height }) in that
+// part of the pictures only.
+const comparePngs = (page, actualBase64, expectedBase64, region = null) =>
+  page.evaluate(async ([region, ...pngs]) => {
     const decode = async (base64) => {
       const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
       const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }),
                                              { colorSpaceConversion: "none", premultiplyAlpha: "none" });
       const surface = new OffscreenCanvas(bitmap.width, bitmap.height).getContext("2d");
       surface.drawImage(bitmap, 0, 0);
-      return { width: bitmap.width, height: bitmap.height,
-               data: surface.getImageData(0, 0, bitmap.width, bitmap.height).data };
+      const { x, y, width, height } = region ?? { x: 0, y: 0, width: bitmap.width, height: bitmap.height };
+      return { width: bitmap.width, height: bitmap.height, data: surface.getImageData(x, y, width, height).data };
     };
     const [actual, expected] = await Promise.all(pngs.map(decode));
     let differing = 0;
@@ -140,7 +141,7 @@ const comparePngs = (page, actualBase64, expectedBase64) =>
     }
     return { width: actual.width, height: actual.height, differing,
              mean: differing === 0 ? 0 : sum / ((actual.data.length / 4) * 3) };
-  }, [actualBase64, expectedBase64]);
+  }, [region, actualBase64, expectedBase64]);
 
 // Holds the program (the page's pause) and puts 1-pixel black and white columns on the frame, so
 // a screenshot shows how wide each screen column is drawn.
@@ -254,6 +255,11 @@ const kFullscreenSpy = `(() => {
   };
 })();`;
 
+// Keeps an effect page's exit code and port in the tab's session storage as the page goes.
+const kRememberEnd = `addEventListener("pagehide", () => {
+  if (typeof bumpfx !== "undefined") sessionStorage.setItem("left", JSON.stringify({ exitCode: bumpfx.exitCode, port: bumpfx.port }));
+});`;
+
 // Dispatches the events in one task of the page, so they all arrive within one frame.
 const dispatchKeysAtOnce = (page, events) =>
   page.evaluate((list) => {
@@ -294,7 +300,7 @@ for (const program of kPrograms) {
   test(`${program}: ordinary keys and Esc hidden within a frame leave it running`, async (context) => {
     const page = await startEffect(context, program);
     await waitForFrame(page, 1);
-    const keys = [["KeyA", 0x1e], ["Space", 0x39], ["Enter", 0x1c], ["ArrowUp", 0x48], ["ShiftLeft", 0x2a],
+    const keys = [["KeyA", 0x1e], ["Enter", 0x1c], ["ArrowUp", 0x48], ["ShiftLeft", 0x2a],
                   ["F1", 0x3b], ["Digit1", 0x02], ["Backquote", 0x29], ["NumpadEnter", 0x1c]];
     for (const [key, make] of keys) {
       await page.keyboard.down(key);
@@ -362,8 +368,9 @@ const kScreens = [
 ];
 
 for (const { name, program, touch, options } of kScreens) {
-  test(`${name}: ${program}'s bar appears on a ${touch ? "tap" : "mouse move"} and fades; save, full screen, leave, restart`, async (context) => {
+  test(`${name}: ${program}'s bar appears on a ${touch ? "tap" : "mouse move"} and fades; save, full screen, leave, Esc, restart`, async (context) => {
     await context.addInitScript(kFullscreenSpy);
+    await context.addInitScript(kRememberEnd);
     const page = await startEffect(context, program);
     await waitForFrame(page, 3);
     const barShown = () => page.evaluate(() => document.body.classList.contains("bar-shown") &&
@@ -395,13 +402,29 @@ for (const { name, program, touch, options } of kScreens) {
     check(await page.evaluate(() => window.fullscreenRequests) === 1, "full screen was not requested");
     await page.evaluate(() => document.fullscreenElement && document.exitFullscreen());
 
+    // Leave ends the program as a closed window does (code 0, no key written) and goes back to the index.
     await press("#leave");
+    await page.waitForURL((url) => url.pathname.endsWith("/index.html"));
+    const left = JSON.parse(await page.evaluate(() => sessionStorage.getItem("left")));
+    check(left?.exitCode === 0, `leave: ${JSON.stringify(left)}`);
+    check(left.port === portBefore, `leave wrote the keyboard port: ${left.port}, was ${portBefore}`);
+
+    // Esc ends it with the ended screen, readable here, its buttons a finger's width; a tap runs it again.
+    await page.goto(`${server.url}${program}.html`);
+    await waitForFrame(page, 3);
+    await page.keyboard.down("Escape");
     await waitForEnd(page);
+    await page.keyboard.up("Escape");
     const ended = await pageState(page);
-    check(ended.exitCode === 0 && ended.canvasHidden, `leave: exit code ${ended.exitCode}`);
-    check(ended.port === portBefore, `leave wrote the keyboard port: ${ended.port}, was ${portBefore}`);
+    check(ended.exitCode === 0 && ended.canvasHidden, `Esc: exit code ${ended.exitCode}`);
     check(ended.text.includes(`${program} ended with exit code 0.`) && ended.text.includes("tap the screen"),
           `text: ${ended.text}`);
+    const look = await page.evaluate(() => ({
+      font: parseFloat(getComputedStyle(document.getElementById("text")).fontSize),
+      controls: [...document.querySelectorAll("#text a, #text button")].map((control) => control.getBoundingClientRect().height),
+    }));
+    check(look.font >= 14 && look.controls.length === 2 && look.controls.every((height) => height >= 44),
+          `the ended screen: ${JSON.stringify(look)}`);
     const restart = touch ? page.touchscreen.tap(8, 8) : page.mouse.click(8, 8);
     await Promise.all([page.waitForEvent("load"), restart]);
     await waitForFrame(page, 3);
@@ -444,14 +467,20 @@ test("F12 saves the picture as shown, Shift+F12 the exact frame; the port sees F
     check((await pageState(page)).port === 0x58, `port ${(await pageState(page)).port} after F12`);
     await page.keyboard.up("F12");
     if (exact) await page.keyboard.up("Shift");
-    await checkSavedPicture(page, await savedDownload(download), "bumpdiag", exact, 800);
+    const saved = await savedDownload(download);
+    await checkSavedPicture(page, saved, "bumpdiag", exact, 800);
+    await page.waitForFunction((name) => document.getElementById("note").textContent === `saved ${name}` &&
+                                         getComputedStyle(document.getElementById("note")).opacity === "1", saved.name);
   }
   check((await pageState(page)).phase === "running", "F12 ended the effect");
 });
 
 // Reduced motion: each page holds its still frame until play; Esc still ends it at once.
-for (const [program, stillFrame] of [["bumpxy", 0], ["bumpdiag", 0], ["bumpsoft", 101]]) {
-  test(`${program} with reduced motion starts paused on frame ${stillFrame}, plays on the play control`, async (context) => {
+const kPausedStarts = [{ program: "bumpxy", stillFrame: 0, how: "the play control", play: (page) => page.click("#play") },
+                       { program: "bumpdiag", stillFrame: 0, how: "Enter", play: (page) => page.keyboard.press("Enter") },
+                       { program: "bumpsoft", stillFrame: 101, how: "Space", play: (page) => page.keyboard.press("Space") }];
+for (const { program, stillFrame, how, play } of kPausedStarts) {
+  test(`${program} with reduced motion starts paused on frame ${stillFrame}, plays on ${how}`, async (context) => {
     const page = await startEffect(context, program);
     await page.waitForFunction((still) => bumpfx.frame === still, stillFrame);
     await page.waitForTimeout(300);
@@ -461,13 +490,47 @@ for (const [program, stillFrame] of [["bumpxy", 0], ["bumpdiag", 0], ["bumpsoft"
     const still = await captureCanvas(page);
     const result = await compareWithPng(page, still.index, await bumpshotPng(program, stillFrame));
     check(result.differing === 0, `the still frame differs from bumpshot's in ${result.differing} pixels`);
-    await page.click("#play");
+    await play(page);
     await waitForFrame(page, stillFrame + 3);
     await page.evaluate(() => bumpfx.setPaused(true));
     await page.keyboard.down("Escape");
     await waitForEnd(page);
     check((await pageState(page)).exitCode === 0, "Esc while paused did not end it with 0");
   }, kTestTimeoutMs, { reducedMotion: "reduce" });
+}
+
+// The flash notice: on a first visit it is up before the program has drawn anything, an answer
+// starts it (reduced motion still paused on the still frame), and a later visit neither shows
+// it nor waits, keeping a calm answer. ?speed sets the rate itself.
+for (const { name, motion, program, answer, speed, heldAt, next, nextSpeed } of [
+  { name: "Watch", motion: "no-preference", program: "bumpsoft", answer: "#flash-watch", speed: 1, heldAt: null,
+    next: "bumpxy", nextSpeed: 1 },
+  { name: "the calm speed", motion: "no-preference", program: "bumpsoft", answer: "#flash-calm", speed: 0.5,
+    heldAt: null, next: "bumpxy?embed", nextSpeed: 0.75 },
+  { name: "Watch under reduced motion", motion: "reduce", program: "bumpdiag", answer: "#flash-watch", speed: 1,
+    heldAt: 0, next: "bumpsoft?speed=0.25", nextSpeed: 0.25 },
+]) {
+  test(`flash notice, ${name}: first visit before any frame, not on the next`, async (context) => {
+    const page = await startEffect(context, program);
+    await page.waitForSelector("#flash-notice", { state: "visible" });
+    await page.waitForTimeout(500);
+    const held = await page.evaluate(() => ({ frame: bumpfx.frame, phase: bumpfx.phase, notice: bumpfx.notice,
+      drawn: document.body.classList.contains("drawn"), canvasHidden: document.getElementById("graphics").hidden }));
+    check(held.frame === -1 && held.phase === "starting" && held.notice && !held.drawn && held.canvasHidden,
+          `with the notice up: ${JSON.stringify(held)}`);
+    await page.click(answer);
+    await waitForFrame(page, heldAt ?? 3);
+    const after = await page.evaluate(() => ({ notice: !document.getElementById("flash-notice").hidden,
+      speed: bumpfx.speed, periodMs: bumpfx.clock.periodMs, paused: bumpfx.paused }));
+    check(!after.notice && after.speed === speed && Math.abs(after.periodMs * speed - 1000 / 70.0863) < 1e-3 &&
+          after.paused === (heldAt !== null), `after ${answer}: ${JSON.stringify(after)}`);
+    const [nextProgram, query = ""] = next.split("?");
+    const again = await startEffect(context, nextProgram, query && `?${query}`);
+    await waitForFrame(again, 0);
+    const second = await again.evaluate(() => ({ notice: bumpfx.notice || !document.getElementById("flash-notice").hidden,
+      speed: bumpfx.speed }));
+    check(!second.notice && second.speed === nextSpeed, `the next visit, ${next}: ${JSON.stringify(second)}`);
+  }, kTestTimeoutMs, { reducedMotion: motion, firstVisit: true });
 }
 
 test("the ended screen: its link goes back to the index instead of restarting", async (context) => {
@@ -619,13 +682,17 @@ test("the index page: a preview of each effect from its still frame, played on h
       const item = document.querySelector(`li[data-program="${name}"]`);
       const image = item?.querySelector(".preview img");
       return item && image && { link: Boolean(item.querySelector(`a[href="${name}.html"]`)),
-                                src: image.getAttribute("src"), width: image.naturalWidth, height: image.naturalHeight };
+                                src: image.currentSrc, width: image.naturalWidth, height: image.naturalHeight,
+                                flashes: item.querySelector(".flashes")?.textContent ?? "" };
     }, program);
     check(card !== null && card.link, `no card linking ${program}.html with a preview`);
-    check(card.width === 320 && card.height === 200, `${card.src} is ${card.width}x${card.height}`);
-    const still = (await (await page.request.get(`${server.url}${card.src}`)).body()).toString("base64");
-    const same = await comparePngs(page, still, await bumpshotPng(program, kStillFrames[program]));
-    check(same.differing === 0, `${card.src} is not frame ${kStillFrames[program]} of ${program}`);
+    check(card.flashes.startsWith("Flashes more than three times a second"), `${program}'s card: "${card.flashes}"`);
+    // 4:3 and bumpshot's crisp picture at that size (at one device pixel a pixel, 640x480).
+    check(card.src.endsWith(`/${program}-640x480.png`), `the index shows ${card.src}`);
+    const still = (await (await page.request.get(card.src)).body()).toString("base64");
+    const same = await comparePngs(page, still, await bumpshotPng(program, kStillFrames[program], "640x480"));
+    check(same.width === 640 && same.height === 480 && same.differing === 0,
+          `${card.src} is not frame ${kStillFrames[program]} of ${program} at 640x480`);
   }
   // Hovered, the preview plays live in its frame; the mouse gone, it holds.
   await page.hover('li[data-program="bumpsoft"] .preview');
@@ -664,6 +731,109 @@ test("the index page: a preview of each effect from its still frame, played on h
         (downloads.length > 0) === (await page.locator("#downloads").count() > 0), `downloads: ${downloads}`);
   await Promise.all([page.waitForURL((url) => url.pathname.endsWith("/bumpsoft.html")), page.click('a[href="bumpsoft.html"]')]);
   await waitForFrame(page, 1);
+});
+
+// The keys of the bar's controls, named in its tooltips: Space pauses and plays (the port sees it
+// too), F full screen, Tab reaches the bar and Enter presses the control it is on, Esc ends the
+// effect even from the bar, and Esc on the ended screen goes back to the index.
+test("keys: Space pauses and plays, F full screen, Tab reaches the bar, Esc ends, Esc again leaves", async (context) => {
+  await context.addInitScript(kFullscreenSpy);
+  const page = await startEffect(context, "bumpdiag");
+  await waitForFrame(page, 3);
+  const titles = await page.evaluate(() => Object.fromEntries([...document.querySelectorAll("#bar button")].map((b) => [b.id, b.title])));
+  const kKeyNames = { pause: "(Space)", fullscreen: "(F)", save: "(F12", record: "(R)", leave: "(Esc" };
+  for (const [id, key] of Object.entries(kKeyNames)) check(titles[id]?.includes(key), `${id}'s tooltip: ${titles[id]}`);
+  const held = async (what) => {
+    const { frame } = await pageState(page);
+    await page.waitForTimeout(300);
+    check((await pageState(page)).frame <= frame + 1, `${what}: the frames went on`);
+  };
+  await page.keyboard.press("Space");
+  check(await page.evaluate(() => bumpfx.paused), "Space did not pause");
+  await held("paused by Space");
+  await page.keyboard.press("Space");
+  await waitFrames(page, 2);
+  check((await pageState(page)).port === 0xb9, `Space played, but the port has ${(await pageState(page)).port}`);
+  await page.keyboard.press("KeyF");
+  check(await page.evaluate(() => window.fullscreenRequests) === 1, "F did not ask for full screen");
+  await page.evaluate(() => document.fullscreenElement && document.exitFullscreen());
+  await page.waitForFunction(() => !document.body.classList.contains("bar-shown"), null, { timeout: 10_000 });
+  await page.keyboard.press("Tab");
+  const focus = await page.evaluate(() => ({ id: document.activeElement?.id, inBar: document.activeElement?.closest("#bar") !== null,
+                                             shown: document.body.classList.contains("bar-shown") }));
+  check(focus.inBar && focus.shown, `Tab: ${JSON.stringify(focus)}`);
+  await page.keyboard.press("Enter");  // on the pause control
+  check(await page.evaluate(() => bumpfx.paused), `Enter on ${focus.id} did not pause`);
+  await held("paused from the bar");
+  await page.waitForTimeout(3500);
+  check(await page.evaluate(() => document.body.classList.contains("bar-shown")), "the bar faded with the focus in it");
+  await page.keyboard.press("Enter");
+  await waitFrames(page, 2);
+  await page.keyboard.down("Escape");
+  await waitForEnd(page);
+  await page.keyboard.up("Escape");
+  check((await pageState(page)).exitCode === 0, "Esc from the bar did not end the effect with 0");
+  await Promise.all([page.waitForURL((url) => url.pathname.endsWith("/index.html")), page.keyboard.press("Escape")]);
+});
+
+// An emulated phone in portrait: full screen (which cannot turn it) shows no turn hint; the
+// index's pictures are the sharp 1280x960 ones there.
+test("phone portrait 390x844: no turn hint full screen; the index's pictures at three device pixels a pixel", async (context) => {
+  const page = await startEffect(context, "bumpxy");
+  await waitForFrame(page, 3);
+  const look = () => page.evaluate(() => ({ hint: getComputedStyle(document.querySelector(".turn-hint")).display,
+                                            portrait: matchMedia("(orientation: portrait)").matches,
+                                            fullScreen: document.fullscreenElement !== null }));
+  const windowed = await look();
+  check(windowed.hint !== "none" && windowed.portrait, `in a window: ${JSON.stringify(windowed)}`);
+  await page.touchscreen.tap(195, 422);
+  await page.tap("#fullscreen");
+  await page.waitForFunction(() => document.fullscreenElement !== null);
+  const full = await look();
+  check(full.hint === "none" && full.portrait, `full screen: ${JSON.stringify(full)}`);
+  await page.goto(server.url);
+  const pictures = await page.evaluate(() => [...document.querySelectorAll(".effects img")].map((image) =>
+    ({ src: image.currentSrc, box: image.getBoundingClientRect().width / image.getBoundingClientRect().height })));
+  check(pictures.length === kPrograms.length &&
+        pictures.every(({ src, box }) => src.endsWith("-1280x960.png") && Math.abs(box - 4 / 3) < 0.01),
+        `the index's pictures: ${JSON.stringify(pictures)}`);
+}, kTestTimeoutMs, { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+
+// Each effect page: its own link-sharing tags and picture, a name for its canvas, and its still
+// picture under the canvas until the first frame.
+test("each effect page: link-sharing tags, the canvas's name, the still before the first frame", async (context) => {
+  for (const program of kPrograms) {
+    const page = await openEffect(context);
+    await page.addInitScript(`(() => {  // the first frame comes late
+      for (const name of ["instantiate", "instantiateStreaming"]) {
+        const real = WebAssembly[name];
+        WebAssembly[name] = (...args) => new Promise((resolve) => setTimeout(resolve, 500)).then(() => real(...args));
+      }
+    })();`);
+    await page.goto(`${server.url}${program}.html`);
+    const before = await page.evaluate(() => {
+      const still = document.querySelector(".still");
+      const box = still.getBoundingClientRect();
+      return { display: getComputedStyle(still).display, loaded: still.complete && still.naturalWidth > 0,
+               ratio: box.width / box.height, drawn: document.body.classList.contains("drawn") };
+    });
+    check(before.display !== "none" && before.loaded && Math.abs(before.ratio - 4 / 3) < 0.01 && !before.drawn,
+          `${program}: before the first frame ${JSON.stringify(before)}`);
+    await waitForFrame(page, 1);
+    const head = await page.evaluate(() => ({
+      still: getComputedStyle(document.querySelector(".still")).display,
+      label: document.getElementById("graphics").getAttribute("aria-label"),
+      role: document.getElementById("graphics").getAttribute("role"),
+      og: Object.fromEntries([...document.querySelectorAll('meta[property^="og:"]')].map((m) => [m.getAttribute("property"), m.content])),
+    }));
+    check(head.still === "none", `${program}: the still stays over the frames`);
+    check(head.role === "img" && head.label?.startsWith(`${program}: `) && head.label.length > program.length + 10,
+          `${program}: the canvas is named ${JSON.stringify(head.label)}`);
+    check(head.og["og:title"] === program && head.og["og:description"] && head.og["og:image"] === `${program}-1280x960.png`,
+          `${program}: ${JSON.stringify(head.og)}`);
+    check((await page.request.get(`${server.url}${head.og["og:image"]}`)).ok(), `${program}: no ${head.og["og:image"]}`);
+    await page.close();
+  }
 });
 
 // Another site's page embeds all three (tests/web/embed_fixture.html, served from an origin of
@@ -724,6 +894,7 @@ const kWakeLockStub = `(() => {
   };
   Object.defineProperty(navigator, "wakeLock", { value: { request }, configurable: true });
   window.pageHidden = false;
+  addEventListener("pagehide", () => sessionStorage.setItem("wakeLocks", JSON.stringify(wakeLocks)));
   Object.defineProperty(document, "visibilityState", { get: () => (pageHidden ? "hidden" : "visible"), configurable: true });
 })();`;
 
@@ -764,14 +935,15 @@ test("the screen wake lock: held while playing full screen, released on pause, h
   await expect("out of full screen", 3, 3);
   await enterFullScreen();
   await expect("full screen again", 4, 3);
-  await page.evaluate(() => bumpfx.leave());
-  await waitForEnd(page);
-  await expect("after leave", 4, 4);
+  await page.evaluate(() => bumpfx.leave());  // which goes back to the index, the locks counted on the way
+  await page.waitForURL((url) => url.pathname.endsWith("/index.html"));
+  const left = JSON.parse(await page.evaluate(() => sessionStorage.getItem("wakeLocks")));
+  check(left?.requested === 4 && left.released === 4, `after leave: ${JSON.stringify(left)}, want 4 asked and 4 released`);
 });
 
 // A first visit stores the pages: with the server gone, the index, an effect and its picture
 // come back from the store. Each page can be installed (Chromium finds no fault in its manifest),
-// and an effect page weighs at most 40 KiB gzipped besides its WebAssembly.
+// and an effect page weighs at most 40 KiB gzipped besides its WebAssembly and its still.
 test("offline after one visit, installable, and light: the service worker, the manifests, the page weight", async (context) => {
   const own = await serveDirectory(pagesDir);
   try {
@@ -783,7 +955,8 @@ test("offline after one visit, installable, and light: the service worker, the m
     await page.waitForLoadState("networkidle");
     let gzipped = 0;
     for (const urlPath of fetched) {
-      if (!urlPath.endsWith(".wasm")) gzipped += zlib.gzipSync(fs.readFileSync(path.join(pagesDir, urlPath)), { level: 9 }).length;
+      // The still shown until the first frame is a picture of it, not page weight.
+      if (!urlPath.endsWith(".wasm") && !/^\/bumpxy-\d+x\d+\.png$/.test(urlPath)) gzipped += zlib.gzipSync(fs.readFileSync(path.join(pagesDir, urlPath)), { level: 9 }).length;
     }
     check(gzipped <= 40 * 1024, `bumpxy.html weighs ${(gzipped / 1024).toFixed(1)} KiB gzipped besides its WebAssembly`);
     const cdp = await context.newCDPSession(page);
@@ -812,6 +985,64 @@ test("offline after one visit, installable, and light: the service worker, the m
   } finally {
     await context.setOffline(false);
     await own.close();
+  }
+});
+
+// Deploys to a server that sends no Cache-Control, its files ten days old (so the browser may keep
+// them unasked): the first visit after a deploy still shows the build before, from the store, and
+// offers the new one; the second visit shows the new one. A page open at the next deploy offers it
+// and switches only on its Reload.
+test("updates: a new build on a plain server arrives by the second visit; an open page offers it", async (context) => {
+  const builds = ["a", "b", "c"].map((name) => {
+    const folder = path.join(scratch, `build-${name}`);
+    fs.cpSync(pagesDir, folder, { recursive: true, filter: (file) => !/\.(deb|zip|exe|tar\.gz)$/.test(file) });
+    const edit = (file, from, to) => {
+      const where = path.join(folder, file);
+      fs.writeFileSync(where, fs.readFileSync(where, "utf8").replace(from, to));
+    };
+    edit("index.html", '<body class="index">', `<body class="index" data-build="${name}">`);
+    edit("service_worker.js", /const kVersion = "([^"]*)"/, `const kVersion = "$1-${name}"`);
+    const old = Date.now() / 1000 - 10 * 86400;
+    for (const file of fs.readdirSync(folder, { recursive: true })) fs.utimesSync(path.join(folder, file), old, old);
+    return folder;
+  });
+  const site = await serveDirectory(builds[0], { plain: true });
+  // The build the index shows once it has settled (a page may reload itself to take the new one).
+  const settledBuild = async (page, want) => {
+    let shown = null;
+    for (const end = Date.now() + 10_000; Date.now() < end && shown !== want;) {
+      shown = await page.evaluate(() => document.body.dataset.build).catch(() => null);
+      if (shown !== want) await page.waitForTimeout(200);
+    }
+    return shown;
+  };
+  const visit = async () => {
+    const page = await openEffect(context);
+    await page.goto(site.url);
+    return page;
+  };
+  try {
+    let page = await visit();
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+    await page.close();
+    site.serve(builds[1]);
+    page = await visit();
+    await page.waitForSelector("#update", { state: "visible" });
+    check(await page.evaluate(() => document.body.dataset.build) === "a", "the first visit after the deploy switched");
+    await page.close();
+    page = await visit();
+    const second = await settledBuild(page, "b");
+    check(second === "b", `the second visit after the deploy shows build ${second}`);
+    site.serve(builds[2]);
+    await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+    await page.waitForSelector("#update", { state: "visible" });
+    check(await page.evaluate(() => document.body.dataset.build) === "b", "the open page switched unasked");
+    await page.click("#update button");
+    const taken = await settledBuild(page, "c");
+    check(taken === "c", `after Reload the page shows build ${taken}`);
+    check(page.problems.length === 0, `page errors: ${page.problems.join("; ")}`);
+  } finally {
+    await site.close();
   }
 });
 
@@ -855,7 +1086,14 @@ test("record: a WebM clip of what plays, by key and by the bar, named after its 
   for (const { how, start, stop, seconds } of recordings) {
     const downloaded = page.waitForEvent("download", { timeout: 10_000 });
     await start();
-    check(await page.evaluate(() => document.body.classList.contains("recording")), `${how}: not shown as recording`);
+    const mark = await page.evaluate(() => {
+      const box = document.getElementById("recording-mark").getBoundingClientRect();
+      const canvas = document.getElementById("graphics").getBoundingClientRect();
+      return { recording: document.body.classList.contains("recording"), shown: box.width > 0,
+               seconds: document.getElementById("recording-seconds").textContent,
+               region: [box.x - canvas.x, box.y - canvas.y, box.width, box.height].map((v) => Math.round(v * devicePixelRatio)) };
+    });
+    check(mark.recording && mark.shown && /^\d+ s$/.test(mark.seconds), `${how}: not shown as recording: ${JSON.stringify(mark)}`);
     if (stop) {
       await page.waitForTimeout(seconds * 1000);
       await stop();
@@ -885,9 +1123,54 @@ test("record: a WebM clip of what plays, by key and by the bar, named after its 
       if (same.mean <= kClipMeanLimit) closest = { frame, mean: same.mean };
     }
     check(closest !== null, `${how}: the last picture is none of bumpshot's frames ${last - kClipFramesLost} to ${last}`);
+    // The recording mark stays out of the clip: where it sits on the page, the clip is bumpshot's.
+    const [x, y, markWidth, markHeight] = mark.region;
+    const underMark = await comparePngs(page, clip.lastFrame, await bumpshotPng("bumpsoft", closest.frame, `${width}x${height}`),
+                                        { x, y, width: markWidth, height: markHeight });
+    check(underMark.mean <= kClipMeanLimit, `${how}: the clip differs by ${underMark.mean.toFixed(1)} under the recording mark`);
+    await page.waitForFunction((name) => document.getElementById("note").textContent === `saved ${name}`, download.suggestedFilename());
     check(await page.evaluate(() => !document.body.classList.contains("recording")), `${how}: still shown as recording`);
   }
   check((await pageState(page)).phase === "running", "recording ended the effect");
+});
+
+// R in bursts: R, R, R 100 ms apart leaves the third clip recording and shown so (the first clip's
+// end must not switch it off), and the next R ends it; 50 toggles as fast as keys go save only clips
+// that hold frames, and end with none recording.
+test("record: R in bursts", async (context) => {
+  const page = await startEffect(context, "bumpxy");
+  await waitForFrame(page, 3);
+  const downloads = [];
+  page.on("download", (download) => downloads.push(download));
+  const shown = () => page.evaluate(() => document.body.classList.contains("recording"));
+  for (let press = 0; press < 3; ++press) {
+    await page.keyboard.press("KeyR");
+    await page.waitForTimeout(100);
+  }
+  await page.waitForTimeout(1000);  // the first clip has ended meanwhile
+  check(await page.evaluate(() => bumpfxRecording.recording()), "R, R, R: the third clip is not recording");
+  check(await shown(), "R, R, R: the third clip records but is not shown as recording");
+  await page.keyboard.press("KeyR");
+  await page.waitForTimeout(1500);
+  check(!(await shown()), "the fourth R did not end the clip");
+  for (let press = 0; press < 50; ++press) await page.keyboard.press("KeyR");
+  await page.waitForTimeout(2500);
+  check(!(await shown()) && !(await page.evaluate(() => bumpfxRecording.recording())),
+        "after 50 toggles a clip still records");
+  check(downloads.length >= 1, "the third clip was not saved");
+  if (findOnPath("ffprobe") === null) {
+    console.log("     (ffprobe is not installed: the clips' frames are not counted)");
+    return;
+  }
+  const folder = fs.mkdtempSync(path.join(scratch, "bursts-"));
+  for (const [index, download] of downloads.entries()) {
+    const file = path.join(folder, `${index}.webm`);
+    await download.saveAs(file);
+    const { stdout } = await run("ffprobe", ["-v", "error", "-select_streams", "v:0", "-show_entries",
+                                             "packet=pts_time", "-of", "csv=p=0", file]);
+    check(stdout.split("\n").filter(Boolean).length > 0,
+          `${download.suggestedFilename()} (${fs.statSync(file).size} bytes) holds no frame`);
+  }
 });
 
 // ---- runner ----
@@ -980,9 +1263,19 @@ process.once("SIGTERM", stopOnSignal);
 
 try {
   browser = await launchChromium();
-  for (const { name, body, timeoutMs, contextOptions } of tests) {
+  for (const { name, body, timeoutMs, contextOptions: { firstVisit, ...contextOptions } } of tests) {
     const context = await browser.newContext({ viewport: { width: 960, height: 600 }, acceptDownloads: true,
                                                ...contextOptions });
+    // The flash notice answered before, as for a returning visitor, but where a test is the first visit.
+    if (!firstVisit) {
+      await context.addInitScript(() => {
+        try {
+          localStorage.setItem("bumpfx-flash-notice", "own");
+        } catch {
+          // a page with no storage of its own (about:blank) shows no effect
+        }
+      });
+    }
     let timer;
     try {
       await Promise.race([body(context), new Promise((_, reject) => {

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """The Windows programs and screensavers under Wine, the way a Windows user meets them.
 
-Cross-builds the Windows tree (as `./dev windows` does), makes one Wine prefix in a temporary folder
-and runs everything in an Xvfb of its own: first the installer (setup.exe /S, the licence, the installed
-.scr, uninstall.exe /S; reinstall and uninstall while a program and a saver run, a restart after; /D=
-folders) while the prefix is new; each program's icon loaded at every size; the test-only frame
-writer's frames held byte for byte
+Takes the Windows tree the windows_tree test cross-builds (as `./dev windows` does), makes one Wine
+prefix in a temporary folder and runs everything in an Xvfb of its own: first the installer (setup.exe
+/S, the licence, the installed .scr, uninstall.exe /S; reinstall and uninstall while a program and a
+saver run, a restart after; /D= folders) while the prefix is new; each program's icon loaded at every
+size; the test-only frame writer's frames held byte for byte
 against bumpshot's; each program's window (title, picture against bumpshot's frames at its opening
 size, full screen and resized, ordinary keys, CPU share, Esc, the close request, 87=N) and its .scr
 running full screen (pointer jitter, a key); then, once, Alt+F4, the screenshot keys against
@@ -13,7 +13,7 @@ bumpshot's pictures, the screensaver ended by a real move, its settings box (wit
 owner), its preview in a stand-in preview window and the previews it refuses, the program's X window
 destroyed from outside, 144 DPI, and the screensaver on two monitors (Xephyr in the Xvfb).
 
-usage: wine_test.py SOURCE-DIR BUMPSHOT-BINARY MAKE-ICON-BINARY
+usage: wine_test.py SOURCE-DIR BUMPSHOT-BINARY
 Exit code 0 passed, 1 failed, 77 skipped (no Wine, MinGW-w64 or X server here).
 """
 
@@ -215,7 +215,7 @@ class WineHarness(x_window_harness.Harness):
         check(child.poll() is None, f"{self.name} stopped after ordinary keys (exit {child.returncode})")
         server = self.wine.server_pid()
         check(server is not None, "no wineserver found for the prefix")
-        cpu, server_cpu = self.cpu_shares([child.pid, server], 3.0)
+        cpu, server_cpu = x_window_harness.cpu_shares([child.pid, server], 3.0)
         print(f"{self.name}: {cpu:.3f} of one core over 3 s while running under Wine, "
               f"and its wineserver {server_cpu:.3f}")
         # Sleeping between frames the two read about 0.1; a program that spins reads close to 1.
@@ -244,7 +244,7 @@ class WineHarness(x_window_harness.Harness):
         time.sleep(0.2)  # a few frames at the new size
         self.check_picture(child, window, FULL_SCREEN)
         if measure_cpu:
-            cpu, server_cpu = self.cpu_shares([child.pid, self.wine.server_pid()], 3.0)
+            cpu, server_cpu = x_window_harness.cpu_shares([child.pid, self.wine.server_pid()], 3.0)
             print(f"{self.name}: {cpu:.3f} of one core over 3 s full screen at {FULL_SCREEN[0]}x{FULL_SCREEN[1]} "
                   f"under Wine, and its wineserver {server_cpu:.3f}")
         self.xdotool("key", "F11")
@@ -301,21 +301,6 @@ class WineHarness(x_window_harness.Harness):
         code, out, _ = self.finish(child, ENDING_SECONDS)
         check(code == 0, f"/s ended by a {ending}: exit code {code}, expected 0")
         check(out == b"", f"/s: standard output {out!r}")
-
-    @staticmethod
-    def cpu_shares(pids, seconds):
-        """Each process's share of one core over `seconds`."""
-        ticks = os.sysconf("SC_CLK_TCK")
-
-        def used(pid):
-            with open(f"/proc/{pid}/stat") as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
-            return (int(fields[11]) + int(fields[12])) / ticks  # utime, stime
-
-        start_cpu, start_wall = [used(pid) for pid in pids], time.monotonic()
-        time.sleep(seconds)
-        wall = time.monotonic() - start_wall
-        return [(used(pid) - before) / wall for pid, before in zip(pids, start_cpu)]
 
     def settings(self, arguments):
         """The .scr with no switch or /c: a small box titled with the name, saying there is nothing
@@ -784,17 +769,6 @@ def exact_frames(wine, frame_writer, bumpshot, scratch):
                   f"against {len(expected_bytes)}, {differing} differing")
 
 
-def build_windows_tree(source, bumpshot, make_icon):
-    """The Windows tree as `./dev windows` configures it; returns its bin folder."""
-    configure = ["cmake", "--preset", "windows", f"-DBUMPFX_ICON_BUMPSHOT={bumpshot}",
-                 f"-DBUMPFX_ICON_MAKE_ICON={make_icon}"]
-    for command in (configure, ["cmake", "--build", "--preset", "windows", "-j", str(min(os.cpu_count(), 6))]):
-        result = subprocess.run(command, cwd=source, capture_output=True, text=True, timeout=900)
-        if result.returncode != 0:
-            raise Failure(f"{' '.join(command)} failed:\n{result.stdout[-2000:]}{result.stderr[-2000:]}")
-    return os.path.join(source, "build-windows", "bin")
-
-
 def tree_version(bin_folder):
     """The project's version as the Windows tree was configured with it."""
     with open(os.path.join(bin_folder, "..", "CMakeCache.txt")) as cache:
@@ -823,10 +797,10 @@ def executables_as_shipped(bin_folder, version):
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) != 3:
         print(__doc__, file=sys.stderr)
         return 2
-    source, bumpshot, make_icon = sys.argv[1:]
+    source, bumpshot = sys.argv[1:]
     missing = [tool for tool in ("wineboot", "wineserver", "x86_64-w64-mingw32-g++-posix", "Xvfb")
                if shutil.which(tool) is None]
     if missing or wine_loader() is None:
@@ -842,8 +816,10 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     signal.alarm(400)
     started = time.monotonic()
+    bin_folder = os.path.join(source, "build-windows", "bin")
     try:
-        bin_folder = build_windows_tree(source, bumpshot, make_icon)
+        check(os.path.isfile(os.path.join(bin_folder, "frame_writer.exe")),
+              f"no Windows tree in {os.path.dirname(bin_folder)}: the windows_tree test builds it")
         executables_as_shipped(bin_folder, tree_version(bin_folder))
         installer = os.path.join(bin_folder, "..", f"bumpfx-{tree_version(bin_folder)}-windows-x86_64-setup.exe")
         check(os.path.isfile(installer), f"the Windows tree made no {os.path.basename(installer)}")
@@ -851,7 +827,6 @@ def main():
     except Failure as error:
         print(f"FAIL: {error}")
         return 1
-    print(f"the Windows tree built in {time.monotonic() - started:.1f} s")
     try:
         server = x_window_harness.XServer()
     except (RuntimeError, OSError) as error:

@@ -44,9 +44,10 @@ std::uint64_t saturated(long double bytes) {
 
 }  // namespace
 
-// Only an exact GIF is refused early: each of its images after the first stores only what
-// changed, and the light moves over most of the screen every frame, so none takes less than
-// 4 KiB for every 64,000 pixels; a refusal is never wrong. The rest vary too much to refuse.
+// An exact GIF: each of its images after the first stores only what changed, and the light
+// moves over most of the screen every frame, so none takes less than 4 KiB for every 64,000
+// pixels; a refusal is never wrong. A video: a quarter of its estimate as the least, since every
+// frame moves. WebP and scaled GIFs vary too much with their size to refuse early.
 void output_size(const CaptureRequest& request, std::uint64_t& at_least, std::uint64_t& typical) {
   constexpr std::uint64_t kPgmBytes = 15 + kScreenPixels;
   at_least = typical = 0;
@@ -56,6 +57,10 @@ void output_size(const CaptureRequest& request, std::uint64_t& at_least, std::ui
   }
   if (request.format == Format::kPng) return;
   typical = estimated_size(request);
+  if (is_video(request.format)) {
+    at_least = typical / 4;
+    return;
+  }
   if (request.format != Format::kGif || picture_of(request.format, request.size) == Picture::kScaled) return;
   const PictureSize size = picture_size(request.format, request.size);
   const long double frames =

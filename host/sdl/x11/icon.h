@@ -14,5 +14,6 @@ struct IconPicture {
   std::vector<std::uint32_t> argb;
 };
 
-// Sets `icons` on `window`; nothing where it is no X window or there is no icon.
+// Sets `icons` (smallest first) on `window`, as many as one request to its server can carry;
+// nothing where it is no X window or there is no icon.
 void set_x11_icons(SDL_Window* window, const std::vector<IconPicture>& icons);
