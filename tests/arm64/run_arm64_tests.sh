@@ -41,8 +41,8 @@ cd "$source_dir"
 jobs=$(nproc)
 # The package's tree carries the tests (built only when named): one arm64 build for both.
 package=$("$source_dir/packaging/build_package.sh" arm64) || { echo "FAIL: the arm64 package does not build"; exit 1; }
-cmake --build --preset arm64-package -j "$jobs" --target unit_tests picture_tests desktop_host_tests libretro_tests \
-  light_path_check || { echo "FAIL: the arm64 tests do not build"; exit 1; }
+cmake --build --preset arm64-package -j "$jobs" --target unit_tests picture_tests system_tests desktop_host_tests \
+  libretro_tests light_path_check || { echo "FAIL: the arm64 tests do not build"; exit 1; }
 arm64_bin=$source_dir/build-arm64/package/bin
 qemu=("$qemu" -L /)  # the arm64 loader and libraries are this machine's, by multiarch
 

@@ -9,6 +9,7 @@ stray file; messages one line, whatever HOME holds and wherever the output goes.
 usage: screensaver_setup_test.py BUMPFX-SCREENSAVER
 """
 
+import atexit
 import os
 import pwd
 import random
@@ -510,4 +511,10 @@ if __name__ == "__main__":
     COMMAND = os.path.realpath(sys.argv.pop(1))
     if os.getuid() == 0:
         TEST_USER = next(uid for uid in range(20000 + os.getpid() % 20000, 60000) if not known_user(uid))
+        # A copy that user can run, wherever the build tree is (a clone under /root is not theirs to read).
+        runnable = tempfile.mkdtemp(prefix="bumpfx-setup-command-")
+        os.chmod(runnable, 0o755)
+        COMMAND = shutil.copy(COMMAND, os.path.join(runnable, "bumpfx-screensaver"))
+        os.chmod(COMMAND, 0o755)
+        atexit.register(shutil.rmtree, runnable, True)
     unittest.main(verbosity=2)
