@@ -3,13 +3,15 @@
 // white, shrunk to each square PNG size, and drawn once more as a scalable SVG of the crop's
 // picture pixels (each 1.2 times as tall as wide, as the effect shows them). The packaging and
 // Windows builds run it once per program after bumpshot; nothing installs it.
-// usage: make_icon FRAME.png WxH+X+Y ICON.svg SIZE ICON.png [SIZE ICON.png ...]
+// usage: make_icon [--letter L] FRAME.png WxH+X+Y ICON.svg SIZE ICON.png [SIZE ICON.png ...]
 #include <png.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -178,6 +180,73 @@ RgbImage sharpened(const RgbImage& icon) {
   return out;
 }
 
+// At 16 and 24 pixels no shrinking of the frame keeps a letter legible, so those sizes are drawn
+// by hand, as icon sets do: the program's letter as a lit body with a dark outline over the
+// shrunk crop, which is dimmed to a ground. The body is a few rectangles placed on that size's
+// pixel grid; the outline is every other pixel next to it, diagonals included.
+struct Block {
+  int left, top, width, height;
+};
+
+struct Glyph {
+  char letter;
+  int size;
+  Block blocks[5];  // the unused ones empty
+};
+
+constexpr Glyph kGlyphs[] = {
+    {'T', 16, {{2, 2, 12, 3}, {6, 5, 4, 9}}},
+    {'U', 16, {{3, 2, 3, 10}, {10, 2, 3, 10}, {3, 11, 10, 2}, {4, 13, 8, 1}}},
+    {'L', 16, {{4, 2, 3, 12}, {4, 11, 9, 3}}},
+    {'T', 24, {{3, 3, 18, 4}, {9, 7, 6, 14}}},
+    {'U', 24, {{4, 3, 5, 13}, {15, 3, 5, 13}, {4, 16, 16, 2}, {5, 18, 14, 1}, {6, 19, 12, 1}}},
+    {'L', 24, {{6, 3, 5, 17}, {6, 15, 14, 5}}},
+};
+
+constexpr double kGroundDim = 0.45;  // the crop under the letter, at this share of its light
+
+// The hand-drawn icon of `letter` at `size` over `shrunk` (the crop at that size), or false when
+// there is none for that letter and size.
+bool hand_drawn(const RgbImage& shrunk, char letter, RgbImage& icon) {
+  const Glyph* glyph = nullptr;
+  for (const Glyph& g : kGlyphs)
+    if (g.letter == letter && g.size == shrunk.width) glyph = &g;
+  if (glyph == nullptr) return false;
+  const int size = glyph->size;
+  const auto body = [&](int x, int y) {
+    for (const Block& block : glyph->blocks)
+      if (x >= block.left && x < block.left + block.width && y >= block.top && y < block.top + block.height) return true;
+    return false;
+  };
+  // The letter's light: the crop's brightest tenth on average (the ramp's hue near its top).
+  std::vector<const unsigned char*> pixels;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) pixels.push_back(shrunk.at(x, y));
+  const auto brightness = [](const unsigned char* rgb) { return rgb[0] + rgb[1] + rgb[2]; };
+  std::sort(pixels.begin(), pixels.end(), [&](auto a, auto b) { return brightness(a) > brightness(b); });
+  double light[kChannels] = {};
+  const std::size_t tenth = std::max<std::size_t>(1, pixels.size() / 10);
+  for (std::size_t i = 0; i < tenth; ++i)
+    for (int c = 0; c < kChannels; ++c) light[c] += pixels[i][c] / double(tenth);
+  icon = shrunk;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      unsigned char* out = &icon.pixels[(static_cast<std::size_t>(y) * size + x) * kChannels];
+      bool next_to_body = false;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) next_to_body = next_to_body || body(x + dx, y + dy);
+      for (int c = 0; c < kChannels; ++c) {
+        // A body pixel on the letter's upper or left edge catches the light: white.
+        const bool edge = body(x, y) && (!body(x, y - 1) || !body(x - 1, y));
+        const double lit = edge ? 255 : light[c];
+        out[c] = static_cast<unsigned char>(body(x, y) ? std::lround(lit)
+                                            : next_to_body ? 0
+                                                           : std::lround(kGroundDim * shrunk.at(x, y)[c]));
+      }
+    }
+  return true;
+}
+
 bool write_png(const char* path, const RgbImage& image) {
   png_image writer{};
   writer.version = PNG_IMAGE_VERSION;
@@ -191,8 +260,12 @@ bool write_png(const char* path, const RgbImage& image) {
   return true;
 }
 
-// The crop as rectangles, one per run of equal pixels in a row; the picture pixels keep their
-// 1.2 aspect, so the whole is square when the crop is 1.2 times as wide as it is tall.
+// The crop as one path per colour, each a run of equal pixels in a row a closed rectangle of
+// it; colours rounded to steps of 8 first, which no one sees at any size but which makes runs
+// long and colours few. The picture pixels keep their 1.2 aspect, so the whole is square when
+// the crop is 1.2 times as wide as it is tall.
+constexpr int kSvgColourStep = 8;
+
 bool write_svg(const char* path, const RgbImage& crop) {
   std::FILE* file = std::fopen(path, "w");
   if (file == nullptr) {
@@ -204,17 +277,39 @@ bool write_svg(const char* path, const RgbImage& crop) {
                "preserveAspectRatio=\"none\" shape-rendering=\"crispEdges\">\n",
                crop.width, crop.height * kPixelAspect);
   std::fputs("<rect width=\"100%\" height=\"100%\" fill=\"#000\"/>\n", file);  // opaque, as the PNG icons
+  const auto colour_of = [&](int x, int y) {
+    const unsigned char* rgb = crop.at(x, y);
+    unsigned colour = 0;
+    for (int c = 0; c < kChannels; ++c) {
+      const int stepped = std::min(255, (rgb[c] + kSvgColourStep / 2) / kSvgColourStep * kSvgColourStep);
+      colour = colour << 8 | static_cast<unsigned>(stepped);
+    }
+    return colour;
+  };
+  struct Path {
+    std::string data;
+    int x = 0, y = 0;  // where its last run started: each run moves from there
+  };
+  std::map<unsigned, Path> paths;  // by colour, each run in the order of the rows
   for (int y = 0; y < crop.height; ++y) {
     for (int x = 0; x < crop.width;) {
+      const unsigned colour = colour_of(x, y);
       int end = x + 1;
-      while (end < crop.width && std::equal(crop.at(x, y), crop.at(x, y) + kChannels, crop.at(end, y))) ++end;
-      const unsigned char* rgb = crop.at(x, y);
-      if (rgb[0] | rgb[1] | rgb[2])
-        std::fprintf(file, "<rect x=\"%d\" y=\"%g\" width=\"%d\" height=\"%g\" fill=\"#%02x%02x%02x\"/>\n", x,
-                     y * kPixelAspect, end - x, kPixelAspect, rgb[0], rgb[1], rgb[2]);
+      while (end < crop.width && colour_of(end, y) == colour) ++end;
+      if (colour != 0) {
+        Path& shape = paths[colour];
+        char run[64];
+        std::snprintf(run, sizeof run, "%c%d %gh%dv%gh-%dz", shape.data.empty() ? 'M' : 'm', x - shape.x,
+                      (y - shape.y) * kPixelAspect, end - x, kPixelAspect, end - x);
+        shape.data += run;
+        shape.x = x;
+        shape.y = y;
+      }
       x = end;
     }
   }
+  for (const auto& [colour, shape] : paths)
+    std::fprintf(file, "<path fill=\"#%06x\" d=\"%s\"/>\n", colour, shape.data.c_str());
   std::fputs("</svg>\n", file);
   const bool written = std::ferror(file) == 0;
   return std::fclose(file) == 0 && written;
@@ -239,8 +334,14 @@ bool parse_crop(std::string_view text, Crop& crop) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  char letter = 0;  // --letter L: the letter the crop shows, drawn by hand at the smallest sizes
+  if (argc > 2 && std::string_view(argv[1]) == "--letter" && std::strlen(argv[2]) == 1) {
+    letter = argv[2][0];
+    argc -= 2;
+    argv += 2;
+  }
   if (argc < 6 || argc % 2 != 0) {
-    std::fputs("usage: make_icon FRAME.png WxH+X+Y ICON.svg SIZE ICON.png [SIZE ICON.png ...]\n", stderr);
+    std::fputs("usage: make_icon [--letter L] FRAME.png WxH+X+Y ICON.svg SIZE ICON.png [SIZE ICON.png ...]\n", stderr);
     return 2;
   }
   RgbImage frame;
@@ -263,7 +364,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "make_icon: icon size '%s' is not a number from 1 to %d\n", argv[i], kLargestIcon);
       return 2;
     }
-    if (!write_png(argv[i + 1], sharpened(shrink(outlines_widened(cropped, size), size)))) return 1;
+    const RgbImage shrunk = sharpened(shrink(outlines_widened(cropped, size), size));
+    RgbImage drawn;
+    if (!write_png(argv[i + 1], hand_drawn(shrunk, letter, drawn) ? drawn : shrunk)) return 1;
   }
   return 0;
 }

@@ -10,6 +10,7 @@
 #                 index's previews, its still picture)
 #   ICON_FRAME, ICON_CROP   the frame its icons are cut from and the crop (WIDTHxHEIGHT+LEFT+TOP
 #                 in picture pixels)
+#   ICON_LETTER   the letter the crop shows, drawn by hand at the sizes too small to shrink it to
 #   GENERIC_NAME  what it is, for menu entries
 #   DESCRIPTION   one line (menu entries, the screensaver settings, the Windows version resource,
 #                 the software centres, the web index)
@@ -21,7 +22,7 @@
 #                 Below 1, NAME_flash_warning is the sentence every description of it carries
 #                 (the pages, the manual, the package, the screensaver settings, README.txt).
 # A new fact is one more word in BUMPFX_PROGRAM_FACTS and one more line in every row.
-set(BUMPFX_PROGRAM_FACTS STILL_FRAME ICON_FRAME ICON_CROP GENERIC_NAME DESCRIPTION DETAILS CALM_SPEED)
+set(BUMPFX_PROGRAM_FACTS STILL_FRAME ICON_FRAME ICON_CROP ICON_LETTER GENERIC_NAME DESCRIPTION DETAILS CALM_SPEED)
 
 # bumpfx_program(NAME FACT VALUE...): one row. Also sets NAME_display_name, the name capitalised
 # as the screensaver lists of xscreensaver and Windows show it, and NAME_flash_warning (empty for
@@ -61,6 +62,7 @@ bumpfx_program(bumpxy
   STILL_FRAME 0
   ICON_FRAME 3
   ICON_CROP 100x84+0+56
+  ICON_LETTER T
   GENERIC_NAME "Embossed stone lighting effect"
   DESCRIPTION "A noise surface with a low embossed logo lit by a sweeping light"
   DETAILS "A noise surface with a low embossed logo, lit through separate horizontal and vertical \
@@ -70,6 +72,7 @@ bumpfx_program(bumpdiag
   STILL_FRAME 0
   ICON_FRAME 128
   ICON_CROP 100x84+47+54
+  ICON_LETTER U
   GENERIC_NAME "Diagonal relief lighting effect"
   DESCRIPTION "A noise surface with a high embossed logo lit through one diagonal slope"
   DETAILS "A noise surface with a high embossed logo, lit through one diagonal slope used for both \
@@ -79,6 +82,7 @@ bumpfx_program(bumpsoft
   STILL_FRAME 101
   ICON_FRAME 101
   ICON_CROP 100x84+111+54
+  ICON_LETTER L
   GENERIC_NAME "Soft cushion lighting effect"
   DESCRIPTION "The logo as a soft cushion under a light spot that leaps across the screen"
   DETAILS "The logo alone, smoothed into a soft cushion on flat ground, lit by a light on a path \

@@ -6,6 +6,7 @@
 // port and the settings box.
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,9 +17,11 @@
 #include "host/win32/running_mark.h"
 #include "host/win32/screen_window.h"
 #include "host/win32/screenshot_key.h"
+#include "picture/frame_clock.h"
 #include "picture/palette_dac.h"
 #include "system/code_offset.h"
 #include "system/quit_signals.h"
+#include "text/escape_text.h"
 
 namespace {
 
@@ -30,6 +33,7 @@ const char* title = "";
 std::uint64_t frame_on_screen = 0;  // counted from 0 as bumpshot counts, for the screenshot key
 ScreenshotKey screenshot_key;
 Launch launch{LaunchMode::kProgram, 0};
+const char* refused_speed = nullptr;  // the text after a --speed that is no speed ("" for none)
 
 // The settings box: its text is the program's string 2 and its title string 1 (what the Screen
 // Saver list shows). An owner that is no window (a stale number) is left out, so the box shows.
@@ -52,9 +56,22 @@ void save_frame_on_screen(bool exact_frame) {
 void read_command_line(int count, char** arguments) {
   if (count < 1 || arguments == nullptr || arguments[0] == nullptr) return;
   launch = parse_launch(is_screensaver_file(arguments[0]), count - 1, arguments + 1);
+  // --speed S, as on the desktop: the same frames at S times the rate; of two, the last.
+  for (int i = 1; i < count; ++i) {
+    if (std::strcmp(arguments[i], "--speed") != 0) continue;
+    const char* text = i + 1 < count ? arguments[++i] : "";
+    refused_speed = parse_speed(text, frame_clock.speed) ? nullptr : text;
+  }
 }
 
 void set_graphics_mode(const char* program_name) {
+  if (refused_speed != nullptr) {
+    char line[512];
+    std::snprintf(line, sizeof line, "%s: --speed takes a number above 0 and at most 1 (0.5 is half the rate), not \"%s\"\n",
+                  program_name, escape_text(refused_speed).c_str());
+    write_console(STD_ERROR_HANDLE, line);
+    exit_process(1);
+  }
   title = program_name;
   mark_running(program_name);  // the settings box too: its file is as busy as a running saver's
   if (launch.mode == LaunchMode::kSettings) show_settings(reinterpret_cast<HWND>(launch.window));

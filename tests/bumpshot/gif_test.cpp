@@ -34,24 +34,29 @@ TEST(BumpshotGif, GifShowsItsFramesExactlyLoopingAtTheirTimes) {
     long first, last;
     GifPace pace;
     int images;
+    bool raw = false;  // --size 320x200: the frames themselves; else 4:3, every fifth row twice
   };
   const Case cases[] = {{"bumpxy", "0-3", 0, 3, kEveryFrame, 4},      {"bumpdiag", "40-52", 40, 52, kTrueSpeed, 7},
                         {"bumpsoft", "7", 7, 7, kTrueSpeed, 1},       {"bumpsoft", "100-100", 100, 100, kEveryFrame, 1},
                         {"bumpsoft", "0-149", 0, 149, kTrueSpeed, 75}, {"bumpsoft", "0-149", 0, 149, kEveryFrame, 150},
-                        {"bumpsoft", "10-49", 10, 49, kFps25, 14}};
+                        {"bumpsoft", "10-49", 10, 49, kFps25, 14},
+                        {"bumpxy", "0-3", 0, 3, kEveryFrame, 4, true}, {"bumpsoft", "0-149", 0, 149, kTrueSpeed, 75, true}};
   for (const Case& c : cases) {
-    const std::string what = std::string(c.program) + " " + c.frames + " " + (c.pace.option ? c.pace.option : "");
+    const std::string what = std::string(c.program) + " " + c.frames + " " + (c.pace.option ? c.pace.option : "") +
+                             (c.raw ? " --size 320x200" : "");
+    const int height = c.raw ? 200 : 240;
     Scratch scratch;
     const fs::path output = scratch.dir / "clip.gif";
     std::vector<std::string> args = {c.program, c.frames, output};
     if (c.pace.option != nullptr) args.insert(args.begin(), c.pace.option);
+    if (c.raw) args.insert(args.begin(), {"--size", "320x200"});
     const ProcessResult run = bumpshot(args);
     ASSERT_EQ(run.exit_code, 0) << what << ": " << run.err;
     EXPECT_EQ(read_file(output).substr(0, 6), "GIF89a") << what;
     Gif gif = decode_gif(output);
     ASSERT_TRUE(gif) << what;
     EXPECT_EQ(gif->SWidth, 320);
-    EXPECT_EQ(gif->SHeight, 200);
+    EXPECT_EQ(gif->SHeight, height) << what;
     ASSERT_NE(gif->SColorMap, nullptr);
     // The ramp's 85 distinct colours, each once, in a table of 128 (a power of two).
     ASSERT_EQ(gif->SColorMap->ColorCount, 128) << what;
@@ -69,12 +74,12 @@ TEST(BumpshotGif, GifShowsItsFramesExactlyLoopingAtTheirTimes) {
     for (int i = 0; i < gif->ImageCount; ++i) {
       const GifImageDesc& at = gif->SavedImages[i].ImageDesc;
       if (i == 0) {
-        EXPECT_EQ((std::array{at.Left, at.Top, at.Width, at.Height}), (std::array{0, 0, 320, 200})) << what;
+        EXPECT_EQ((std::array{at.Left, at.Top, at.Width, at.Height}), (std::array{0, 0, 320, height})) << what;
       } else {
         EXPECT_TRUE(loop_counts(gif->SavedImages[i]).empty()) << what << " image " << i;
       }
       EXPECT_TRUE(at.Left >= 0 && at.Top >= 0 && at.Width > 0 && at.Height > 0 && at.Left + at.Width <= 320 &&
-                  at.Top + at.Height <= 200) << what << " image " << i << " lies inside the screen";
+                  at.Top + at.Height <= height) << what << " image " << i << " lies inside the screen";
       EXPECT_FALSE(at.Interlace);
       EXPECT_EQ(at.ColorMap, nullptr) << "frames use the global palette";
       GraphicsControlBlock control{};
@@ -92,7 +97,7 @@ TEST(BumpshotGif, GifShowsItsFramesExactlyLoopingAtTheirTimes) {
     const std::vector<std::vector<Rgb>> shown = shown_frames(*gif);
     for (int i = 0; i < gif->ImageCount; ++i) {
       const std::size_t frame = static_cast<std::size_t>(i * c.pace.frames_mhz / c.pace.images_mhz);
-      EXPECT_EQ(shown[i], frame_colours(expected[frame])) << what << " image " << i << ": frame " << c.first + frame;
+      EXPECT_EQ(shown[i], frame_colours(c.raw ? expected[frame] : tall_reference(expected[frame]))) << what << " image " << i << ": frame " << c.first + frame;
     }
   }
 }

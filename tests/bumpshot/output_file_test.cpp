@@ -182,7 +182,7 @@ TEST(BumpshotOutput, RefusesAnAnimationLargerThanTheFreeSpace) {
   const struct {
     const char* name;
     const char* needs;
-  } outputs[] = {{"huge.gif", "it needs about 1.7 TB and its file system has "},  // 10^8 images
+  } outputs[] = {{"huge.gif", "it needs about 2.2 TB and its file system has "},  // 10^8 images of 320x240
                  {"huge.mp4", "it needs about "}, {"huge.webm", "it needs about "}};  // 33 days of video
   for (const auto& output : outputs) {
     const ProcessResult run = bumpshot({"bumpxy", "0-200000000", scratch.dir / output.name});
@@ -332,7 +332,8 @@ std::string shown_on_a_terminal(const std::vector<std::string>& args) {
 }
 
 // Before an animation of 10 s or more, a person at a terminal is told about how large it will
-// be, in one line of its own, within reach of what comes; shorter ones start without it.
+// be at most, in one line of its own, for every animated format and size; shorter ones start
+// without it.
 TEST(BumpshotOutput, LongAnimationsStartWithASizeEstimateOnATerminal) {
   struct Case {
     std::vector<std::string> args;  // the output last, in the scratch folder
@@ -343,6 +344,10 @@ TEST(BumpshotOutput, LongAnimationsStartWithASizeEstimateOnATerminal) {
       {{"--size", "160x120", "--fps", "30", "--quality", "best", "bumpxy", "0-700", "ten.mp4"},
        " for 10 s of video\r\n"},
       {{"bumpxy", "0-700", "ten.gif"}, " for 10 s\r\n"},
+      {{"--size", "320x200", "bumpdiag", "0-700", "frames.gif"}, " for 10 s\r\n"},
+      {{"--size", "160x120", "--fps", "10", "bumpsoft", "0-700", "sized.gif"}, " for 10 s\r\n"},
+      {{"--size", "64x48", "bumpxy", "0-700", "ten.webp"}, " for 10 s\r\n"},
+      {{"--fps", "10", "--quality", "small", "bumpdiag", "0-700", "ten.webp"}, " for 10 s\r\n"},
       {{"--size", "64x48", "bumpxy", "0-698", "short.webm"}, nullptr},
       {{"bumpxy", "0-700", "ten.png"}, nullptr},  // refused: a range needs an animation
   };
@@ -367,7 +372,8 @@ TEST(BumpshotOutput, LongAnimationsStartWithASizeEstimateOnATerminal) {
     estimate *= unit == "kB" ? 1e3 : unit == "MB" ? 1e6 : 1;
     ASSERT_TRUE(fs::exists(output)) << what;
     const double actual = static_cast<double>(fs::file_size(output));
-    EXPECT_TRUE(actual <= 1.5 * estimate && actual >= estimate / 4) << what << " made " << actual << " bytes";
+    // An upper bound for the programs measured, and not far above: the line rounds to a tenth.
+    EXPECT_TRUE(actual <= estimate * 1.05 && actual >= estimate / 4) << what << " made " << actual << " bytes";
   }
 }
 

@@ -48,7 +48,7 @@ TEST(BumpshotWebp, WebpDecodesToExactlyTheFramesAtTheirTimes) {
     const char* program;
     const char* frames;
     long first, last;
-    int width, height;  // 0: no --size, the raw frame
+    int width, height;  // 0: no --size, the frame 4:3 (every fifth row twice); 320x200: the frame
     const char* fps;    // nullptr: every frame
     long millihertz;
     long images;
@@ -57,7 +57,9 @@ TEST(BumpshotWebp, WebpDecodesToExactlyTheFramesAtTheirTimes) {
                         {"bumpxy", "500", 500, 500, 0, 0, nullptr, 70086, 1},
                         {"bumpdiag", "3-6", 3, 6, 160, 120, nullptr, 70086, 4},
                         {"bumpsoft", "20-89", 20, 89, 0, 0, "30", 30000, 30},
-                        {"bumpdiag", "0-13", 0, 13, 0, 0, "12.5", 12500, 3}};
+                        {"bumpdiag", "0-13", 0, 13, 0, 0, "12.5", 12500, 3},
+                        {"bumpsoft", "0-29", 0, 29, 320, 200, nullptr, 70086, 30},
+                        {"bumpxy", "500", 500, 500, 320, 200, nullptr, 70086, 1}};
   for (const Case& c : cases) {
     const std::string what = std::string(c.program) + " " + c.frames + (c.fps ? std::string(" --fps ") + c.fps : "");
     Scratch scratch;
@@ -70,15 +72,17 @@ TEST(BumpshotWebp, WebpDecodesToExactlyTheFramesAtTheirTimes) {
     ASSERT_TRUE(decode_webp(scratch.dir / "clip.webp", decoded)) << what;
     const std::vector<Frame> expected = reference_frames(c.program, c.first, c.last);
     ASSERT_EQ(decoded.rgba.size(), static_cast<std::size_t>(c.images)) << what;
+    EXPECT_EQ(decoded.width, c.width > 0 ? c.width : 320) << what;
+    EXPECT_EQ(decoded.height, c.height > 0 ? c.height : 240) << what;
     const bool still = c.images == 1;  // one frame makes a still picture, with no timing
     if (!still) { EXPECT_EQ(decoded.loop_count, 0) << what << ": loops for ever"; }
     for (std::size_t i = 0; i < decoded.rgba.size(); ++i) {
       const Frame& shown = expected[i * 70086 / c.millihertz];
       std::vector<std::uint8_t> want;
-      if (c.width > 0) {
+      if (c.width > 0 && !(c.width == 320 && c.height == 200)) {
         want = scaled_reference(shown, c.width, c.height);
       } else {
-        for (const std::uint8_t index : shown) {
+        for (const std::uint8_t index : c.width > 0 ? shown : tall_reference(shown)) {
           const Rgb rgb = expected_colour(index);
           want.insert(want.end(), {static_cast<std::uint8_t>(rgb[0]), static_cast<std::uint8_t>(rgb[1]),
                                    static_cast<std::uint8_t>(rgb[2]), 255});

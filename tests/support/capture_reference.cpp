@@ -36,6 +36,15 @@ Rgb expected_colour(int index) {
   return {widen(c.red), widen(c.green), widen(c.blue)};
 }
 
+Frame tall_reference(const Frame& frame) {
+  Frame tall;
+  for (std::size_t row = 0; row < 200; ++row) {
+    for (int copies = row % 5 == 0 ? 2 : 1; copies > 0; --copies)
+      tall.insert(tall.end(), frame.begin() + row * 320, frame.begin() + (row + 1) * 320);
+  }
+  return tall;
+}
+
 std::vector<Rgb> frame_colours(const Frame& frame) {
   std::vector<Rgb> colours;
   for (const std::uint8_t index : frame) colours.push_back(expected_colour(index));

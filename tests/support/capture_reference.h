@@ -21,6 +21,10 @@ std::vector<Frame> reference_frames(const std::string& name, long first, long la
 // The ramp as the DAC holds it after load_ramp, widened to 8 bits; black past entry 189.
 Rgb expected_colour(int index);
 
+// The frame 4:3 in whole rows, as GIF and WebP hold it by default: 240 rows, every fifth of its
+// rows (0, 5, 10, ...) twice.
+Frame tall_reference(const Frame& frame);
+
 // Each pixel of `frame` as its palette colour.
 std::vector<Rgb> frame_colours(const Frame& frame);
 

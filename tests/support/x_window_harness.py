@@ -244,8 +244,9 @@ class Harness:
             # every frame again for each screenshot would make it slower still.
             gif = os.path.join(self.scratch, "frames.gif")
             rgb = os.path.join(self.scratch, "frames.rgb")
-            # One image per frame: by default a GIF holds every other one, to play at true speed.
-            subprocess.run([self.bumpshot, "--every-frame", self.name, f"{first}-{last}", gif], check=True,
+            # One image per frame (by default a GIF holds every other one, to play at true speed),
+            # each the raw 320x200 frame (by default a GIF is 4:3).
+            subprocess.run([self.bumpshot, "--every-frame", "--size", "320x200", self.name, f"{first}-{last}", gif], check=True,
                            timeout=60)
             # Images after the first hold only what changed: coalescing gives the whole frames.
             subprocess.run(["convert", gif, "-coalesce", "-depth", "8", f"rgb:{rgb}"], check=True, timeout=60)

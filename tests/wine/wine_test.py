@@ -332,6 +332,14 @@ class WineHarness(x_window_harness.Harness):
         check(code == 1, f"/p {number}: exit code {code}, expected 1")
         check(err.decode(errors="replace") == expected and out == b"", f"/p {number}: output {out!r} {err!r}")
 
+    def speed_refused(self):
+        """A --speed that is no speed: one line on standard error and exit 1, no window."""
+        for text in ("2", "half"):
+            code, out, err = self.finish(self.start(arguments=("--speed", text)), ENDING_SECONDS)
+            said = f'{self.name}: --speed takes a number above 0 and at most 1 (0.5 is half the rate), not "{text}"\n'
+            check((code, out, err.decode(errors="replace")) == (1, b"", said),
+                  f"--speed {text}: exit {code}, output {out!r} {err!r}")
+
     def x_window_destroyed(self):
         """The program's X window destroyed by another X client: the run ends with 0."""
         child = self.start()
@@ -873,6 +881,7 @@ def main():
                   ("bumpsoft: /p 65568, the desktop's window: refused", lambda: harnesses[2].preview_refused("65568")),
                   ("bumpsoft: /p 1234, no window: refused", lambda: harnesses[2].preview_refused("1234")),
                   ("bumpdiag: its X window destroyed from outside: exit 0", harnesses[1].x_window_destroyed),
+                  ("bumpxy: --speed that is no speed: one line, exit 1", harnesses[0].speed_refused),
                   # These two restart the wineserver, so they come last.
                   ("bumpxy: at 144 DPI, the same window and picture", harnesses[0].sharp_at_144_dpi),
                   ("bumpsoft: screensaver /s on two monitors, a picture on each",

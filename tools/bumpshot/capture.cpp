@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "core/display_port.h"
 #include "host/memory/memory_host.h"
@@ -29,6 +30,13 @@ AnimationTiming timing_of(const CaptureRequest& request) {
   if (request.format == Format::kGif) return animation_timing(rates, frames, kGifTicksPerSecond, kShortestGifDelay);
   if (request.format == Format::kWebp) return animation_timing(rates, frames, kWebpTicksPerSecond, 1);
   return animation_timing(rates, frames, video_ticks_per_second(rates), 1);
+}
+
+// The frame 4:3 in whole rows: output row y shows frame row floor(y * 5 / 6), so every fifth
+// row (0, 5, 10, ...) is shown twice.
+void tall_frame(const FrameBuffer& frame, std::uint8_t* tall) {
+  for (int y = 0; y < kTallFrameSize.height; ++y)
+    std::memcpy(tall + y * kScreenWidth, frame + y * kScreenHeight / kTallFrameSize.height * kScreenWidth, kScreenWidth);
 }
 
 }  // namespace
@@ -59,35 +67,45 @@ bool capture(const CaptureRequest& request, const OutputFile& output, const Enco
     return memory_host::screen();
   };
   if (request.format == Format::kPgm) return write_pgm(stream, draw_next());
-  const PictureSize size = request.size;
+  const Picture picture = picture_of(request.format, request.size);
+  const PictureSize size = picture_size(request.format, request.size);
   ScaledPicture scaled;
-  if (size.given()) prepare_scaled_picture(scaled, size.width, size.height, palette);
+  if (picture == Picture::kScaled) {
+    prepare_scaled_picture(scaled, size.width, size.height, palette);
+  } else if (request.format == Format::kWebp) {
+    prepare_scaled_picture(scaled, kScreenWidth, kScreenHeight, palette);  // only for its colours
+  }
   const auto next_scaled = [&] { return scale_frame(scaled, draw_next()); };
+  std::vector<std::uint8_t> tall(picture == Picture::kTallFrame ? kTallFrameSize.width * kTallFrameSize.height : 0);
+  // The next frame's indices at the output's size (the frame or the tall frame).
+  const auto next_indices = [&]() -> const std::uint8_t* {
+    const FrameBuffer& frame = draw_next();
+    if (picture == Picture::kFrame) return frame;
+    tall_frame(frame, tall.data());
+    return tall.data();
+  };
+  const std::size_t pixel_count = static_cast<std::size_t>(size.width) * size.height;
   if (request.format == Format::kPng) {
-    if (!size.given()) return write_indexed_png(stream, draw_next(), palette);
+    if (picture == Picture::kFrame) return write_indexed_png(stream, draw_next(), palette);
     return write_rgb_png(stream, next_scaled(), size.width, size.height);
   }
   if (request.format == Format::kGif) {
-    if (!size.given()) return write_gif(stream, palette, kScreenWidth, kScreenHeight, timing, [&] { return +draw_next(); });
+    if (picture != Picture::kScaled) return write_gif(stream, palette, size.width, size.height, timing, next_indices);
     NearestIndex nearest;
-    const std::size_t pixel_count = static_cast<std::size_t>(size.width) * size.height;
     prepare_nearest_index(nearest, palette, pixel_count);
     return write_gif(stream, palette, size.width, size.height, timing,
                      [&] { return nearest_indices(nearest, next_scaled(), pixel_count); });
   }
   if (request.format == Format::kWebp) {
     const WebpEffort effort = webp_effort(request.quality);
-    bool written;
-    if (size.given()) {
-      written = encoders->write_webp(stream, size.width, size.height, timing, effort, next_scaled);
-    } else {
-      prepare_scaled_picture(scaled, kScreenWidth, kScreenHeight, palette);  // only for its colours
-      written = encoders->write_webp(stream, kScreenWidth, kScreenHeight, timing, effort, [&] {
-        const FrameBuffer& frame = draw_next();
-        for (int i = 0; i < kScreenPixels; ++i) std::memcpy(&scaled.rgba[4 * i], &scaled.colours[frame[i]], 4);
-        return +scaled.rgba.data();
-      });
-    }
+    std::vector<std::uint8_t> rgba(picture == Picture::kScaled ? 0 : 4 * pixel_count);
+    const auto next_rgba = [&]() -> const std::uint8_t* {
+      if (picture == Picture::kScaled) return next_scaled();
+      const std::uint8_t* indices = next_indices();
+      for (std::size_t i = 0; i < pixel_count; ++i) std::memcpy(&rgba[4 * i], &scaled.colours[indices[i]], 4);
+      return rgba.data();
+    };
+    const bool written = encoders->write_webp(stream, size.width, size.height, timing, effort, next_rgba);
     if (!written && errno == 0) reason = "the WebP encoder failed (out of memory?)";
     return written;
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/effect.h"
+#include "core/screen_map.h"
 #include "tools/bumpshot/encoder_settings.h"
 #include "tools/bumpshot/animation_timing.h"
 
@@ -25,7 +26,7 @@ struct CaptureRequest {
   std::int64_t first, last;  // frames, both included
   Format format;
   std::string output;
-  PictureSize size;  // --size; not given: the raw frame (videos: kDefaultVideoSize)
+  PictureSize size;  // --size; not given: see picture_of (videos: kDefaultVideoSize)
   std::uint64_t fps_millihertz = 0;  // --fps; 0: not given
   bool every_frame = false;          // --every-frame
   Quality quality = Quality::kShare;
@@ -33,6 +34,31 @@ struct CaptureRequest {
 };
 
 constexpr PictureSize kDefaultVideoSize{1280, 960};
+
+// What the output's pixels are: the frame itself; the frame made 4:3 by showing every fifth row
+// twice (GIF and WebP by default, to share: viewers show pixels square, and its colours stay
+// exact); or the crisp picture at --size (always for videos).
+enum class Picture { kFrame, kTallFrame, kScaled };
+constexpr PictureSize kFrameSize{kScreenWidth, kScreenHeight};
+constexpr PictureSize kTallFrameSize{kScreenWidth, kScreenHeight * 6 / 5};
+
+inline Picture picture_of(Format format, PictureSize size) {
+  const bool shared = format == Format::kGif || format == Format::kWebp;
+  if (!size.given()) return shared ? Picture::kTallFrame : Picture::kFrame;
+  // --size 320x200 asks an animation for its raw frames.
+  if (shared && size.width == kFrameSize.width && size.height == kFrameSize.height) return Picture::kFrame;
+  return Picture::kScaled;
+}
+
+// The output picture's size in pixels.
+inline PictureSize picture_size(Format format, PictureSize size) {
+  switch (picture_of(format, size)) {
+    case Picture::kFrame: return kFrameSize;
+    case Picture::kTallFrame: return kTallFrameSize;
+    case Picture::kScaled: return size;
+  }
+  return size;
+}
 
 inline bool is_video(Format format) { return format == Format::kMp4 || format == Format::kWebm; }
 

@@ -11,18 +11,15 @@ struct VideoSettings {
   const char* vp9_crf;
   const char* vp9_deadline;
   const char* vp9_cpu_used;
-  // Bytes a second of bumpxy, the busiest picture, at 1280x960 and 70.086 frames a second
-  // (docs/capture.md has the measurement): for the estimate a long encode starts with.
-  double x264_bytes_per_second, vp9_bytes_per_second;
 };
 
 // best: no loss a viewer can see, at any cost in size; share: a minute of 1280x960 in under
 // 30 MB with no loss a viewer notices; small: half that, for mail and slow links.
 inline VideoSettings video_settings(Quality quality) {
   switch (quality) {
-    case Quality::kBest: return {"16", "veryfast", "18", "realtime", "8", 1'205'000, 1'605'000};
-    case Quality::kShare: return {"26", "veryfast", "43", "realtime", "8", 393'000, 374'000};
-    case Quality::kSmall: return {"30", "veryfast", "50", "realtime", "8", 239'000, 255'000};
+    case Quality::kBest: return {"16", "veryfast", "18", "realtime", "8"};
+    case Quality::kShare: return {"26", "veryfast", "43", "realtime", "8"};
+    case Quality::kSmall: return {"30", "veryfast", "50", "realtime", "8"};
   }
   return {};
 }

@@ -139,11 +139,15 @@ bool write_last_packets(Encoder& encoder, std::int64_t shortfall, std::string& e
   return true;
 }
 
+constexpr int kX264Threads = 8;
+
 void set_codec_options(VideoCodec codec, Quality quality, AVCodecContext* context, AVDictionary** options) {
   const VideoSettings settings = video_settings(quality);
   if (codec == VideoCodec::kH264) {
     av_dict_set(options, "preset", settings.x264_preset, 0);
     av_dict_set(options, "crf", settings.x264_crf, 0);
+    // x264's frame threads shape its decisions: a fixed count makes the same bytes on any machine.
+    context->thread_count = kX264Threads;
     return;
   }
   context->bit_rate = 0;  // quality alone decides, as crf asks

@@ -42,7 +42,8 @@ void set_bit(std::vector<std::uint64_t>& bits, int pixel) { bits[pixel / 64] |= 
 void count_bits(const std::vector<std::uint64_t>& bits, std::vector<std::uint16_t>& counts, int step) {
   for (int word = 0; word < kWords; ++word) {
     for (std::uint64_t w = bits[word]; w != 0; w &= w - 1) {
-      counts[word * 64 + __builtin_ctzll(w)] += static_cast<std::uint16_t>(step);
+      std::uint16_t& count = counts[word * 64 + __builtin_ctzll(w)];
+      count = static_cast<std::uint16_t>(count + step);
     }
   }
 }
