@@ -1168,10 +1168,11 @@ test("record: R in bursts", async (context) => {
   for (const [index, download] of downloads.entries()) {
     const file = path.join(folder, `${index}.webm`);
     await download.saveAs(file);
-    const { stdout } = await run("ffprobe", ["-v", "error", "-select_streams", "v:0", "-show_entries",
-                                             "packet=pts_time", "-of", "csv=p=0", file]);
-    check(stdout.split("\n").filter(Boolean).length > 0,
-          `${download.suggestedFilename()} (${fs.statSync(file).size} bytes) holds no frame`);
+    const what = `${download.suggestedFilename()} (${fs.statSync(file).size} bytes)`;
+    const probe = await run("ffprobe", ["-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time",
+                                        "-of", "csv=p=0", file]).catch((error) => ({ failed: error.message }));
+    check(!probe.failed, `${what} cannot be read: ${probe.failed}`);
+    check(probe.stdout.split("\n").filter(Boolean).length > 0, `${what} holds no frame`);
   }
 });
 
