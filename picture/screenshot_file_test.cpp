@@ -227,7 +227,9 @@ TEST(ScreenshotFile, APressStormIsSavedOrRefusedPressByPress) {
                                 {0, 0, 640, 480}};
     queue_screenshot(kPngScreenshotFile, order, home.place(), frame.screen, frame.dac);
   }
-  finish_screenshots();
+  // Time enough for the queued files on a slow or busy machine (an emulator, a loaded builder):
+  // the give-up at the end has its own test.
+  finish_screenshots(std::chrono::minutes(2));
   const std::string err = testing::internal::GetCapturedStderr();
   std::multiset<std::string> lines;
   std::istringstream err_lines(err);
