@@ -72,9 +72,10 @@ TEST(ScreenshotQueue, AStuckWriterIsGivenUpAtTheEndAndEveryPressTold) {
   }
   finish_screenshots(std::chrono::milliseconds(50));
   const std::string given_up = ": the program ended before it was written";
-  EXPECT_EQ(lines_told(), (std::vector<std::string>{"bumptest: cannot save the screenshot of frame 1" + given_up,
-                                                    "bumptest: cannot save the screenshot of frame 2" + given_up,
-                                                    "bumptest: cannot save the screenshot of frame 3" + given_up}));
+  EXPECT_EQ(lines_told(),
+            (std::vector<std::string>{"bumptest: cannot save the screenshot of frame 1" + given_up,
+                                      "bumptest: cannot save the screenshot of frame 2" + given_up,
+                                      "bumptest: cannot save the screenshot of frame 3" + given_up}));
   EXPECT_EQ(test_writer.abandoned, 1) << "the press in hand undone";
   {
     std::lock_guard<std::mutex> hold(test_writer.lock);

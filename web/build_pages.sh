@@ -4,7 +4,8 @@
 # the programs' icons and a web app manifest for each page, and the service worker that keeps them
 # for offline use, gathered in OUT-DIR with the licence, the source and the downloads built beside
 # (the Debian packages, the Windows zip and installer). Serve OUT-DIR with any static file server.
-# ICONS-DIR is where the default tree's packaging build puts the icons (build/packaging/icons).
+# ICONS-DIR is where the default tree's packaging build puts the icons (build/packaging/icons), with
+# its make_icon beside it, which draws the web apps' larger icons from the same frame.
 # BUMPFX_PAGES_URL, where the pages will be served (ending in /), makes the shared-link picture's
 # address absolute, as link previews want it; BUMPFX_SOURCE_URL points the index's source link
 # elsewhere than the archive of the committed source made here.

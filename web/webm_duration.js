@@ -70,12 +70,13 @@ const bumpfxWebmDuration = (() => {
     return blob;
   }
 
-  // Whether `blob` has a block (a frame) in a Cluster; true too where it is laid out otherwise.
+  // Whether `blob` has a block (a frame) in a Cluster: false for no bytes or no Segment at all
+  // (nothing a player could show), true where the Segment cannot be walked to its end.
   async function hasFrames(blob) {
     const bytes = new Uint8Array(await blob.arrayBuffer());
     const header = element(bytes, 0);
     const segment = header?.size != null && element(bytes, header.dataStart + header.size);
-    if (!segment || segment.id !== kSegment) return true;
+    if (!segment || segment.id !== kSegment) return false;
     for (let at = segment.dataStart, item; (item = element(bytes, at));) {
       if (item.id === kSimpleBlock || item.id === kBlockGroup) return true;
       if (item.id === kCluster) at = item.dataStart;  // into it: a live stream's clusters have no size

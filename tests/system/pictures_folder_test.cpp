@@ -34,20 +34,24 @@ TEST(PicturesFolder, FollowsTheUsersSettingsThenPicturesMadeIfMissingThenHome) {
   const Case cases[] = {
       {"variable naming a folder", "Shots", nullptr, false, nullptr, true, true, "Shots"},
       {"variable naming nothing", "Missing", nullptr, false, nullptr, true, false, "Pictures"},
-      {"variable relative: never the current folder", "rel:Shots", nullptr, false, nullptr, true, true, "Pictures"},
+      {"variable relative: never the current folder", "rel:Shots", nullptr, false, nullptr, true, true,
+       "Pictures"},
       {"empty variable, no Pictures: made", "", nullptr, false, nullptr, false, false, "Pictures"},
       {"user-dirs with $HOME", nullptr, "XDG_PICTURES_DIR=\"$HOME/Shots\"", false, nullptr, true, true, "Shots"},
-      {"user-dirs in XDG_CONFIG_HOME", nullptr, "XDG_PICTURES_DIR=\"$HOME/Shots\"", true, nullptr, false, true, "Shots"},
+      {"user-dirs in XDG_CONFIG_HOME", nullptr, "XDG_PICTURES_DIR=\"$HOME/Shots\"", true, nullptr, false, true,
+       "Shots"},
       {"user-dirs naming nothing", nullptr, "XDG_PICTURES_DIR=\"$HOME/Missing\"", false, nullptr, true, false,
        "Pictures"},
       {"user-dirs relative path", nullptr, "XDG_PICTURES_DIR=\"Shots\"", false, nullptr, true, true, "Pictures"},
-      {"user-dirs commented out", nullptr, "# XDG_PICTURES_DIR=\"$HOME/Shots\"", false, nullptr, true, true, "Pictures"},
-      {"variable before user-dirs", "Shots", "XDG_PICTURES_DIR=\"$HOME/Pictures\"", false, nullptr, true, true, "Shots"},
+      {"user-dirs commented out", nullptr, "# XDG_PICTURES_DIR=\"$HOME/Shots\"", false, nullptr, true, true,
+       "Pictures"},
+      {"variable before user-dirs", "Shots", "XDG_PICTURES_DIR=\"$HOME/Pictures\"", false, nullptr, true, true,
+       "Shots"},
       {"only ~/Pictures", nullptr, nullptr, false, nullptr, true, false, "Pictures"},
       {"nothing at all: ~/Pictures made", nullptr, nullptr, false, nullptr, false, false, "Pictures"},
       {"~/Pictures cannot be made: the home", nullptr, nullptr, false, "file", false, false, ""},
-      {"user-dirs a link to a file", nullptr, "XDG_PICTURES_DIR=\"$HOME/Shots\"", false, nullptr, true, true, "Shots",
-       "link"},
+      {"user-dirs a link to a file", nullptr, "XDG_PICTURES_DIR=\"$HOME/Shots\"", false, nullptr, true, true,
+       "Shots", "link"},
       {"user-dirs a FIFO: ignored", nullptr, "", false, nullptr, true, true, "Pictures", "fifo"},
       {"user-dirs a link to a device: ignored", nullptr, "", false, nullptr, true, true, "Pictures", "device"},
   };
@@ -67,8 +71,8 @@ TEST(PicturesFolder, FollowsTheUsersSettingsThenPicturesMadeIfMissingThenHome) {
       } else if (kind == "device") {
         fs::create_symlink("/dev/urandom", file);
       } else {
-        std::ofstream(kind == "link" ? elsewhere : file)
-            << "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n" << c.user_dirs_line << "\n";
+        std::ofstream(kind == "link" ? elsewhere : file) << "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                                         << c.user_dirs_line << "\n";
         if (kind == "link") fs::create_symlink(elsewhere, file);
       }
     }

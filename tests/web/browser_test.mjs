@@ -1,9 +1,11 @@
 // The effect pages in headless Chromium, served from build/web on 127.0.0.1: each page's frame
 // matches bumpshot's frame for the frame number the page reports, ordinary keys leave it
 // running, Esc ends it with the ended screen and code 0, and ?87=N stops it with the message
-// and code 255. On phones (touch, portrait and landscape) and desktops: the control bar, leave,
-// save picture, full screen, restart by a tap, even columns at every size; reduced motion starts
-// paused; the flash notice on a first visit; the index page's previews and link-sharing tags. Also diffs the light path of the
+// and code 255. On phones (touch, portrait and landscape) and desktops: the control bar, leave
+// (back to the index), save picture, full screen, the ended screen and restart by a tap, even
+// columns at every size; the keys of every control; reduced motion starts paused; the flash notice
+// on a first visit; the index page's previews and link-sharing tags; a new build arriving through
+// the offline store; the recording mark kept out of clips. Also diffs the light path of the
 // WebAssembly build against the native one.
 // usage: node browser_test.mjs PAGES-DIR BUMPSHOT NATIVE-LIGHT-CHECK WASM-LIGHT-CHECK.js PROGRAM...
 // BUMPFX_BROWSER_TESTS=REGEX runs only the tests whose names match (the light path check too).
@@ -1166,10 +1168,11 @@ test("record: R in bursts", async (context) => {
   for (const [index, download] of downloads.entries()) {
     const file = path.join(folder, `${index}.webm`);
     await download.saveAs(file);
-    const { stdout } = await run("ffprobe", ["-v", "error", "-select_streams", "v:0", "-show_entries",
-                                             "packet=pts_time", "-of", "csv=p=0", file]);
-    check(stdout.split("\n").filter(Boolean).length > 0,
-          `${download.suggestedFilename()} (${fs.statSync(file).size} bytes) holds no frame`);
+    const what = `${download.suggestedFilename()} (${fs.statSync(file).size} bytes)`;
+    const probe = await run("ffprobe", ["-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time",
+                                        "-of", "csv=p=0", file]).catch((error) => ({ failed: error.message }));
+    check(!probe.failed, `${what} cannot be read: ${probe.failed}`);
+    check(probe.stdout.split("\n").filter(Boolean).length > 0, `${what} holds no frame`);
   }
 });
 
