@@ -237,7 +237,9 @@ const bumpfx = (() => {
     const calmSpeed = options.calmSpeed ?? 1;
     const asked = parseSpeed(query.get("speed"));
     if (query.has("speed") && asked === null) console.warn(`?speed=${query.get("speed")} is no speed above 0 and at most 1`);
-    page.speed = asked ?? (storedAnswer() === "calm" ? calmSpeed : 1);
+    // A preview plays before any notice was answered, so until Watch is chosen it runs calm.
+    const calm = storedAnswer() === "calm" || (page.preview && storedAnswer() === null);
+    page.speed = asked ?? (calm ? calmSpeed : 1);
     Module = {
       print: (line) => printLine(line.replace(/\r$/, "")),
       printErr: (line) => console.warn(line),

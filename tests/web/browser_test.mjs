@@ -535,6 +535,21 @@ for (const { name, motion, program, answer, speed, heldAt, next, nextSpeed } of 
   }, kTestTimeoutMs, { reducedMotion: motion, firstVisit: true });
 }
 
+// The index's previews play on a hover, before any notice: until Watch was chosen, at the calm speed.
+for (const { answer, speed } of [{ answer: null, speed: 0.5 }, { answer: "calm", speed: 0.5 }, { answer: "own", speed: 1 }]) {
+  test(`the index page, notice answer ${answer}: a hovered preview plays at ${speed} of the rate`, async (context) => {
+    const page = await openEffect(context);
+    if (answer !== null) await page.addInitScript((value) => localStorage.setItem("bumpfx-flash-notice", value), answer);
+    await page.goto(server.url);
+    await page.hover('li[data-program="bumpsoft"] .preview');
+    const preview = await effectFrame(page, 'li[data-program="bumpsoft"] iframe');
+    await preview.waitForFunction(() => bumpfx.frame >= 105 && !bumpfx.paused);
+    const state = await preview.evaluate(() => ({ speed: bumpfx.speed, periodMs: bumpfx.clock.periodMs }));
+    check(state.speed === speed && Math.abs(state.periodMs * speed - 1000 / 70.0863) < 1e-3,
+          `the preview: ${JSON.stringify(state)}`);
+  }, kTestTimeoutMs, { firstVisit: true });
+}
+
 test("the ended screen: its link goes back to the index instead of restarting", async (context) => {
   const page = await startEffect(context, "bumpsoft", "?87=N");
   await waitForEnd(page);
