@@ -64,6 +64,10 @@ struct PngHeader {
   int phys_unit = -1;
 };
 
+// These files are real PNGs: time enough to write them on a slow or busy machine (an emulator, a
+// loaded builder), where the program's own bound would give them up; the give-up has its own test.
+constexpr std::chrono::minutes kTimeToWrite{2};
+
 PngHeader read_header(const fs::path& path) {
   PngHeader header;
   std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -130,7 +134,7 @@ TEST(ScreenshotFile, SavesThePictureOrTheExactFrameAsTheyWereWhenThePressCame) {
                    frame.dac);
   std::memset(frame.screen, 0, sizeof frame.screen);  // the next frame is drawn while the files are written
   frame.dac.components.fill(0);
-  finish_screenshots();
+  finish_screenshots(kTimeToWrite);
   const fs::path pictures = home.dir / "Pictures";
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "bumptest: saved " + (pictures / "bumptest-42.png").string() +
                                                         "\nbumptest: saved " +
@@ -160,7 +164,7 @@ TEST(ScreenshotFile, AnOlderFileIsNeverReplacedTheNextNumberIsTaken) {
   for (int press = 0; press < 2; ++press)
     queue_screenshot(kPngScreenshotFile, {"bumptest", 5, ScreenshotKind::kPicture}, home.place(), frame.screen,
                      frame.dac);
-  finish_screenshots();
+  finish_screenshots(kTimeToWrite);
   const fs::path pictures = home.dir / "Pictures";
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "bumptest: saved " + (pictures / "bumptest-5-2.png").string() +
                                                         "\nbumptest: saved " +
@@ -190,7 +194,7 @@ TEST(ScreenshotFile, APressThatCannotBeSavedSaysSoInOneLineAndLeavesNothing) {
     SCOPED_TRACE(c.what);
     testing::internal::CaptureStderr();
     queue_screenshot(kPngScreenshotFile, {"bumptest", 9, ScreenshotKind::kPicture}, c.place, frame.screen, frame.dac);
-    finish_screenshots();
+    finish_screenshots(kTimeToWrite);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
     std::string news;
     EXPECT_TRUE(take_screenshot_news(news));
@@ -209,7 +213,7 @@ TEST(ScreenshotFile, TheLineAboutAFileStaysOneLineWhateverItsFolderHolds) {
   queue_screenshot(kPngScreenshotFile, {"bumptest", 1, ScreenshotKind::kExactFrame},
                   pictures_place(Home::lookup({{"HOME", home.dir.string()}, {"XDG_PICTURES_DIR", folder.string()}})),
                   frame.screen, frame.dac);
-  finish_screenshots();
+  finish_screenshots(kTimeToWrite);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "bumptest: saved " + home.dir.string() + "/new\\nline \\x1b[2J/bumptest-1-320x200.png\n");
   EXPECT_TRUE(fs::exists(folder / "bumptest-1-320x200.png"));
@@ -227,9 +231,7 @@ TEST(ScreenshotFile, APressStormIsSavedOrRefusedPressByPress) {
                                 {0, 0, 640, 480}};
     queue_screenshot(kPngScreenshotFile, order, home.place(), frame.screen, frame.dac);
   }
-  // Time enough for the queued files on a slow or busy machine (an emulator, a loaded builder):
-  // the give-up at the end has its own test.
-  finish_screenshots(std::chrono::minutes(2));
+  finish_screenshots(kTimeToWrite);
   const std::string err = testing::internal::GetCapturedStderr();
   std::multiset<std::string> lines;
   std::istringstream err_lines(err);
