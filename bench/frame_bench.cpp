@@ -83,8 +83,7 @@ struct SweepProgram {
   std::vector<LightPosition> spread;
 
   void render(SweepRenderer renderer, FrameBuffer& screen, const LightPosition& position) const {
-    renderer(screen, as<LightMap>(light), as<SlopeMap>(slopes_x), as<SlopeMap>(slopes_y), *rows,
-             position);
+    renderer(screen, as<LightMap>(light), as<SlopeMap>(slopes_x), as<SlopeMap>(slopes_y), *rows, position);
   }
 };
 
@@ -116,8 +115,8 @@ bool matches_reference(const Program& program, Renderer renderer, Renderer refer
 
 // One iteration draws one frame; the iterations go round the whole spread.
 template <typename Program, typename Renderer>
-void time_frames(benchmark::State& state, const Program& program, Renderer renderer,
-                 Renderer reference, int pixels) {
+void time_frames(benchmark::State& state, const Program& program, Renderer renderer, Renderer reference,
+                 int pixels) {
   if (!matches_reference(program, renderer, reference)) {
     state.SkipWithError("differs from the reference");
     return;
@@ -149,8 +148,8 @@ std::vector<Variant<SweepRenderer>> sweep_variants() {
 }
 
 std::vector<Variant<LinearRenderer>> linear_variants() {
-  std::vector<Variant<LinearRenderer>> variants = {
-      {"baseline", render_linear_baseline}, {"reference", bumpsoft::render_linear_reference}};
+  std::vector<Variant<LinearRenderer>> variants = {{"baseline", render_linear_baseline},
+                                                   {"reference", bumpsoft::render_linear_reference}};
 #if BUMPFX_X86_64
   variants.push_back({"sse2", bumpsoft::render_linear_sse2});
   if (cpu_has_avx2()) variants.push_back({"avx2", bumpsoft::render_linear_avx2});
@@ -164,8 +163,8 @@ std::vector<Variant<LinearRenderer>> linear_variants() {
 
 // What the window host does with every frame before the display gets it: each screen byte
 // through the 256-entry colour table into a row of 32-bit ARGB8888 texture pixels.
-void convert_to_argb8888(const FrameBuffer& frame, const std::uint32_t (&colours)[256],
-                         std::uint8_t* pixels, int pitch) {
+void convert_to_argb8888(const FrameBuffer& frame, const std::uint32_t (&colours)[256], std::uint8_t* pixels,
+                         int pitch) {
   for (int y = 0; y < kScreenHeight; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(pixels + y * pitch);
     const std::uint8_t* source = frame + y * kScreenWidth;
@@ -186,17 +185,15 @@ void ramp_colours(std::uint32_t (&colours)[256]) {
 }
 
 void register_builds_and_steps(const EffectProgram& program) {
-  benchmark::RegisterBenchmark(
-      ("build/" + std::string(program.name)).c_str(),
-      [&program](benchmark::State& state) {
-        for (auto _ : state) {
-          memory_host::use_map_pool();  // the same pool blocks every time, as a fresh process would get
-          program.build();
-          benchmark::ClobberMemory();
-        }
-        memory_host::reset();  // later builds from the heap again
-      })
-      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(("build/" + std::string(program.name)).c_str(), [&program](
+                                                                                   benchmark::State& state) {
+    for (auto _ : state) {
+      memory_host::use_map_pool();  // the same pool blocks every time, as a fresh process would get
+      program.build();
+      benchmark::ClobberMemory();
+    }
+    memory_host::reset();  // later builds from the heap again
+  })->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark(("light_step/" + std::string(program.name)).c_str(),
                                [&program](benchmark::State& state) {
                                  program.reset_angles();
@@ -219,16 +216,15 @@ std::string cpu_model() {
 
 template <typename Renderer>
 void print_renderer_rows(const SummaryReporter& results, const std::string& program,
-                         const std::vector<Variant<Renderer>>& variants, int pixels,
-                         double copy_ns) {
+                         const std::vector<Variant<Renderer>>& variants, int pixels, double copy_ns) {
   const double baseline_ns = results.ns("frame/" + program + "/baseline");
   for (const auto& variant : variants) {
     const double ns = results.ns("frame/" + program + "/" + variant.name);
     if (ns == 0) continue;
     char speed_up[16] = "-";  // the baseline was filtered out
     if (baseline_ns != 0) std::snprintf(speed_up, sizeof speed_up, "%.2fx", baseline_ns / ns);
-    std::printf("  %-9s %-21s %10.1f %9.3f %10s %9.1fx\n", program.c_str(), variant.name.c_str(),
-                ns / 1000, ns / pixels, speed_up, ns / copy_ns);
+    std::printf("  %-9s %-21s %10.1f %9.3f %10s %9.1fx\n", program.c_str(), variant.name.c_str(), ns / 1000,
+                ns / pixels, speed_up, ns / copy_ns);
   }
 }
 
@@ -237,8 +233,8 @@ void print_summary(const SummaryReporter& results, const std::vector<std::string
   if (copy_ns == 0) return;  // filtered out: nothing to relate the frames to
   std::printf("\nSummary (%s per benchmark; CPU: %s)\n", results.has_medians() ? "median" : "mean",
               cpu_model().c_str());
-  std::printf("  %-9s %-21s %10s %9s %10s %10s\n", "program", "renderer", "us/frame", "ns/pixel",
-              "vs base", "x memcpy");
+  std::printf("  %-9s %-21s %10s %9s %10s %10s\n", "program", "renderer", "us/frame", "ns/pixel", "vs base",
+              "x memcpy");
   std::printf("  %-9s %-21s %10.1f %9.3f %10s %9.1fx\n", "-", "memcpy 64000 bytes", copy_ns / 1000,
               copy_ns / kScreenPixels, "", 1.0);
   for (const std::string& program : sweep_programs) {
@@ -254,8 +250,7 @@ void print_summary(const SummaryReporter& results, const std::vector<std::string
   }
   others.push_back("host/colour_table_argb8888");
   for (const std::string& name : others) {
-    if (const double ns = results.ns(name); ns != 0)
-      std::printf("  %-31s %12.1f us\n", name.c_str(), ns / 1000);
+    if (const double ns = results.ns(name); ns != 0) std::printf("  %-31s %12.1f us\n", name.c_str(), ns / 1000);
   }
 }
 
@@ -273,12 +268,8 @@ int main(int argc, char** argv) {
       {"bumpxy", copy_map(xy.light), copy_map(xy.slopes_x), copy_map(xy.slopes_y), xy.rows, {}});
   bumpdiag::program.build();
   const bumpdiag::Maps diag = bumpdiag::built_maps();
-  sweep_programs.push_back({"bumpdiag",
-                            copy_map(diag.light),
-                            copy_map(diag.slopes),
-                            copy_map(diag.slopes),
-                            diag.rows,
-                            {}});
+  sweep_programs.push_back(
+      {"bumpdiag", copy_map(diag.light), copy_map(diag.slopes), copy_map(diag.slopes), diag.rows, {}});
   for (SweepProgram& program : sweep_programs) {
     AngleAccumulator angle1{}, angle2{};
     program.spread = light_spread([&] { return sweep_light(angle1, angle2, *program.rows); });
@@ -303,17 +294,16 @@ int main(int argc, char** argv) {
     for (const auto& variant : sweep_variants()) {
       benchmark::RegisterBenchmark(("frame/" + program.name + "/" + variant.name).c_str(),
                                    [&program, variant](benchmark::State& state) {
-                                     time_frames(state, program, variant.render,
-                                                 render_sweep_reference, kSweepPixels);
+                                     time_frames(state, program, variant.render, render_sweep_reference,
+                                                 kSweepPixels);
                                    });
     }
   }
   for (const auto& variant : linear_variants()) {
-    benchmark::RegisterBenchmark(("frame/bumpsoft/" + variant.name).c_str(),
-                                 [&linear, variant](benchmark::State& state) {
-                                   time_frames(state, linear, variant.render,
-                                               bumpsoft::render_linear_reference, kLinearPixels);
-                                 });
+    benchmark::RegisterBenchmark(("frame/bumpsoft/" + variant.name).c_str(), [&linear,
+                                                                              variant](benchmark::State& state) {
+      time_frames(state, linear, variant.render, bumpsoft::render_linear_reference, kLinearPixels);
+    });
   }
   for (const EffectProgram* program : kPrograms) {
     register_builds_and_steps(*program);
@@ -326,8 +316,7 @@ int main(int argc, char** argv) {
   static std::uint32_t texture[kScreenPixels];
   benchmark::RegisterBenchmark("host/colour_table_argb8888", [](benchmark::State& state) {
     for (auto _ : state) {
-      convert_to_argb8888(shown, colours, reinterpret_cast<std::uint8_t*>(texture),
-                          kScreenWidth * 4);
+      convert_to_argb8888(shown, colours, reinterpret_cast<std::uint8_t*>(texture), kScreenWidth * 4);
       benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kScreenPixels);

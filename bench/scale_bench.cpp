@@ -29,12 +29,12 @@ struct Source {
 std::string size_name(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
 void register_benchmarks(const Source& source) {
-  using Scale = void (*)(CrispScale&, const FrameBuffer&, const std::uint32_t (&)[256], std::uint8_t*, int);
+  using Scale = void (*)(CrispScale&, const FrameBuffer&, const std::uint32_t(&)[256], std::uint8_t*, int);
   const struct {
     const char* name;
     Scale scale;
   } scales[] = {{"plain", crisp_scale},
-                {"streaming", [](CrispScale& crisp, const FrameBuffer& screen, const std::uint32_t (&colours)[256],
+                {"streaming", [](CrispScale& crisp, const FrameBuffer& screen, const std::uint32_t(&colours)[256],
                                  std::uint8_t* pixels, int pitch) {
                    crisp_scale_streaming(crisp, screen, colours, pixels, pitch);  // every row written
                  }}};
@@ -51,7 +51,8 @@ void register_benchmarks(const Source& source) {
                                        scale(crisp, source.screen, source.colours, window.data(), width * 4);
                                        benchmark::ClobberMemory();
                                      }
-                                     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+                                     state.SetBytesProcessed(
+                                         static_cast<std::int64_t>(state.iterations() * bytes));
                                    });
     }
     benchmark::RegisterBenchmark(("copy/" + size_name(width, height)).c_str(), [bytes](benchmark::State& state) {

@@ -13,10 +13,10 @@
 // The steps a program supplies, called in the order below.
 struct EffectProgram {
   const char* name;
-  void (*build)();                      // obtain and fill the maps while the display is untouched
-  void (*reset_angles)();               // every angle accumulator of the program to 0
-  void (*frame)(FrameBuffer& screen);   // this frame's light, advance the angles, draw the screen
-  void (*skip_frame)();                 // advance the light path as frame does, drawing nothing
+  void (*build)();                     // obtain and fill the maps while the display is untouched
+  void (*reset_angles)();              // every angle accumulator of the program to 0
+  void (*frame)(FrameBuffer& screen);  // this frame's light, advance the angles, draw the screen
+  void (*skip_frame)();                // advance the light path as frame does, drawing nothing
 };
 
 // A map buffer of 64001 zero bytes from the host (allocate_map), held until the process ends.

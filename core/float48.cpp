@@ -18,15 +18,14 @@ namespace {
 constexpr int kFloat48Bias = 129;
 constexpr int kFractionBits = 39;
 constexpr std::uint64_t kFractionMask = (std::uint64_t{1} << kFractionBits) - 1;
-constexpr int kLongDoubleBias = 16383;     // the 80-bit format's and quad's alike
+constexpr int kLongDoubleBias = 16383;       // the 80-bit format's and quad's alike
 constexpr unsigned kExponentField = 0x7FFF;  // 15 bits in both
 
 // The two layouts of long double read bit by bit; any other goes through the library calls.
 constexpr bool kEightyBitLayout = std::numeric_limits<long double>::digits == 64 &&
                                   std::numeric_limits<long double>::max_exponent == 16384;
 constexpr bool kQuadLayout = std::numeric_limits<long double>::digits == 113 &&
-                             std::numeric_limits<long double>::max_exponent == 16384 &&
-                             sizeof(long double) == 16;
+                             std::numeric_limits<long double>::max_exponent == 16384 && sizeof(long double) == 16;
 
 // A long double taken apart: sign, biased exponent field, and the top 64 bits of its
 // significand with the leading one explicit (what the 80-bit format stores as it is).
@@ -190,7 +189,8 @@ long double float48_to_extended(Float48 value) {
     return join_quad(negative, b[0] - kFloat48Bias + kLongDoubleBias,
                      (std::uint64_t{1} << 63) | ((fraction & kFractionMask) << 24));
   }
-  const auto significand = static_cast<std::int64_t>((fraction & kFractionMask) | (std::uint64_t{1} << kFractionBits));
+  const auto significand = static_cast<std::int64_t>((fraction & kFractionMask) |
+                                                     (std::uint64_t{1} << kFractionBits));
   const long double magnitude = static_cast<long double>(significand) * kSignificandScales.scale[b[0]];
   return negative ? -magnitude : magnitude;
 }

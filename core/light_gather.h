@@ -23,8 +23,7 @@ namespace light_gather_detail {
 
 // pinsrw takes its word straight from memory: one load and one insert per pixel.
 template <int kLane>
-BUMPFX_ALWAYS_INLINE __m128i insert_light(__m128i words, const LightMap& light,
-                                          std::uint64_t four_indices) {
+BUMPFX_ALWAYS_INLINE __m128i insert_light(__m128i words, const LightMap& light, std::uint64_t four_indices) {
   std::uint16_t pair;
   std::memcpy(&pair, light + static_cast<std::uint16_t>(four_indices >> (16 * (kLane % 4))), 2);
   return _mm_insert_epi16(words, pair, kLane);
@@ -34,8 +33,7 @@ template <int... kLanes>
 BUMPFX_ALWAYS_INLINE __m128i gather_words(const LightMap& light, __m128i indices,
                                           std::integer_sequence<int, kLanes...>) {
   const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(indices));
-  const auto high =
-      static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(indices, indices)));
+  const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(indices, indices)));
   __m128i words = _mm_setzero_si128();
   ((words = insert_light<kLanes>(words, light, kLanes < 4 ? low : high)), ...);
   return words;
@@ -55,18 +53,14 @@ BUMPFX_ALWAYS_INLINE __m128i gather_light(const LightMap& light, __m128i first8,
 }
 
 // The low and high eight signed bytes of a slope vector as 16-bit lanes.
-inline __m128i sign_extend_low(__m128i bytes) {
-  return _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8);
-}
-inline __m128i sign_extend_high(__m128i bytes) {
-  return _mm_srai_epi16(_mm_unpackhi_epi8(bytes, bytes), 8);
-}
+inline __m128i sign_extend_low(__m128i bytes) { return _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8); }
+inline __m128i sign_extend_high(__m128i bytes) { return _mm_srai_epi16(_mm_unpackhi_epi8(bytes, bytes), 8); }
 
 // Writes sixteen pixels at screen + p: the light at the lanes' indices where `inside` (one byte
 // per pixel) is all ones, 0 elsewhere. Clipped lanes must carry index 0, so no look-up leaves
 // the map; a step that is clipped throughout makes no look-up at all.
-BUMPFX_ALWAYS_INLINE void store_light_step(FrameBuffer& screen, int p, const LightMap& light,
-                                           __m128i inside, __m128i first8, __m128i last8) {
+BUMPFX_ALWAYS_INLINE void store_light_step(FrameBuffer& screen, int p, const LightMap& light, __m128i inside,
+                                           __m128i first8, __m128i last8) {
   const __m128i pixels = _mm_movemask_epi8(inside) == 0
                              ? _mm_setzero_si128()
                              : _mm_and_si128(inside, gather_light(light, first8, last8));
@@ -86,8 +80,7 @@ BUMPFX_ALWAYS_INLINE void store_light_step(FrameBuffer& screen, int p, const Lig
 // the bytes come by scalar loads; clipped lanes must carry index 0, and a step clipped
 // throughout makes no look-up at all.
 BUMPFX_ALWAYS_INLINE void store_light_step_neon(FrameBuffer& screen, int p, const LightMap& light,
-                                                uint8x16_t inside, uint16x8_t first8,
-                                                uint16x8_t last8) {
+                                                uint8x16_t inside, uint16x8_t first8, uint16x8_t last8) {
   if (vmaxvq_u8(inside) == 0) {
     vst1q_u8(screen + p, vdupq_n_u8(0));
     return;

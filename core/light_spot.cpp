@@ -17,8 +17,7 @@ void build_light_map(LightMap& light) {
 
 RampColour ramp_colour(int value) {
   const int v = value < 62 ? 0 : value - 62;
-  return {static_cast<std::uint8_t>(v / 4), static_cast<std::uint8_t>(v / 3),
-          static_cast<std::uint8_t>(v / 2)};
+  return {static_cast<std::uint8_t>(v / 4), static_cast<std::uint8_t>(v / 3), static_cast<std::uint8_t>(v / 2)};
 }
 
 void load_ramp() {

@@ -7,8 +7,7 @@
 #include "light_gather.h"
 
 void render_sweep_reference(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
-                            const SlopeMap& slopes_y, const RowOffsetTable& rows,
-                            LightPosition position) {
+                            const SlopeMap& slopes_y, const RowOffsetTable& rows, LightPosition position) {
   int row_base = kScreenWidth;  // advances by one row instead of multiplying
   for (int y = 1; y < kScreenHeight; ++y, row_base += kScreenWidth) {
     for (int x = 1; x < kScreenWidth; ++x) {
@@ -86,15 +85,15 @@ void render_sweep_sse2(FrameBuffer& screen, const LightMap& light, const SlopeMa
       const __m128i v1 = _mm_add_epi16(row, sign_extend_high(gy));
       const __m128i inside0 = inside_sse2(u0, v0);
       const __m128i inside1 = inside_sse2(u1, v1);
-      store_light_step(screen, p, light, _mm_packs_epi16(inside0, inside1),
-                       index_sse2(u0, v0, inside0), index_sse2(u1, v1, inside1));
+      store_light_step(screen, p, light, _mm_packs_epi16(inside0, inside1), index_sse2(u0, v0, inside0),
+                       index_sse2(u1, v1, inside1));
     }
   }
 }
 
-BUMPFX_TARGET_AVX2 void render_sweep_avx2(FrameBuffer& screen, const LightMap& light,
-                                          const SlopeMap& slopes_x, const SlopeMap& slopes_y,
-                                          const RowOffsetTable&, LightPosition position) {
+BUMPFX_TARGET_AVX2 void render_sweep_avx2(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
+                                          const SlopeMap& slopes_y, const RowOffsetTable&,
+                                          LightPosition position) {
   const __m256i lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   for (int y = 1; y < kScreenHeight; ++y) {
     const __m256i row = _mm256_set1_epi16(static_cast<short>(position.ly + y));
@@ -113,8 +112,8 @@ BUMPFX_TARGET_AVX2 void render_sweep_avx2(FrameBuffer& screen, const LightMap& l
   }
 }
 
-void render_sweep(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
-                  const SlopeMap& slopes_y, const RowOffsetTable& rows, LightPosition position) {
+void render_sweep(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x, const SlopeMap& slopes_y,
+                  const RowOffsetTable& rows, LightPosition position) {
   static const bool avx2 = cpu_has_avx2();
   if (avx2) {
     render_sweep_avx2(screen, light, slopes_x, slopes_y, rows, position);
@@ -159,8 +158,7 @@ void render_sweep_neon(FrameBuffer& screen, const LightMap& light, const SlopeMa
       const int8x16_t gy = vld1q_s8(slopes_y + p);
       const uint16x8_t gx0 = widen_low(gx), gx1 = widen_high(gx);
       const uint16x8_t gy0 = widen_low(gy), gy1 = widen_high(gy);
-      const uint16x8_t column0 =
-          vaddq_u16(vdupq_n_u16(static_cast<std::uint16_t>(position.lx + x)), lane);
+      const uint16x8_t column0 = vaddq_u16(vdupq_n_u16(static_cast<std::uint16_t>(position.lx + x)), lane);
       const uint16x8_t column1 = vaddq_u16(column0, eight);
       const uint16x8_t u0 = vaddq_u16(column0, gx0), u1 = vaddq_u16(column1, gx1);
       const uint16x8_t v0 = vaddq_u16(row, gy0), v1 = vaddq_u16(row, gy1);
@@ -172,16 +170,16 @@ void render_sweep_neon(FrameBuffer& screen, const LightMap& light, const SlopeMa
   }
 }
 
-void render_sweep(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
-                  const SlopeMap& slopes_y, const RowOffsetTable& rows, LightPosition position) {
+void render_sweep(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x, const SlopeMap& slopes_y,
+                  const RowOffsetTable& rows, LightPosition position) {
   render_sweep_neon(screen, light, slopes_x, slopes_y, rows, position);
 }
 
 #else
 
 // Without a vector twin for this architecture the plain loop is the renderer.
-void render_sweep(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
-                  const SlopeMap& slopes_y, const RowOffsetTable& rows, LightPosition position) {
+void render_sweep(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x, const SlopeMap& slopes_y,
+                  const RowOffsetTable& rows, LightPosition position) {
   render_sweep_reference(screen, light, slopes_x, slopes_y, rows, position);
 }
 

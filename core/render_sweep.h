@@ -9,13 +9,12 @@
 #include "sweep_light.h"
 
 // Draws one frame; row 0 and column 0 are not written. Called by the sweep programs' frame step.
-void render_sweep(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
-                  const SlopeMap& slopes_y, const RowOffsetTable& rows, LightPosition position);
+void render_sweep(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x, const SlopeMap& slopes_y,
+                  const RowOffsetTable& rows, LightPosition position);
 
 // The same frame, one pixel at a time: the plain loop every faster implementation must match.
 void render_sweep_reference(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes_x,
-                            const SlopeMap& slopes_y, const RowOffsetTable& rows,
-                            LightPosition position);
+                            const SlopeMap& slopes_y, const RowOffsetTable& rows, LightPosition position);
 
 // The vector twins take the dispatcher's arguments, so any of them can stand in for it, but
 // compute the reference's index, 320*v + u, with a multiply in 16-bit lanes instead of the row

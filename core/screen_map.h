@@ -8,10 +8,10 @@
 constexpr int kScreenWidth = 320;
 constexpr int kScreenHeight = 200;
 constexpr int kScreenPixels = kScreenWidth * kScreenHeight;  // 64000
-constexpr int kMapBytes = kScreenPixels + 1;                  // 64001
+constexpr int kMapBytes = kScreenPixels + 1;                 // 64001
 
 using ScreenMap = std::uint8_t[kMapBytes];
-using LightMap = std::uint8_t[kMapBytes];   // light values 0 to 189
-using HeightMap = std::uint8_t[kMapBytes];  // unsigned heights, wrap-around
-using SlopeMap = std::int8_t[kMapBytes];    // height differences truncated to 8 bits
+using LightMap = std::uint8_t[kMapBytes];         // light values 0 to 189
+using HeightMap = std::uint8_t[kMapBytes];        // unsigned heights, wrap-around
+using SlopeMap = std::int8_t[kMapBytes];          // height differences truncated to 8 bits
 using FrameBuffer = std::uint8_t[kScreenPixels];  // palette indices, visible as written

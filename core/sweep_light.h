@@ -22,9 +22,7 @@ std::int32_t light_coordinate_sin(long double angle, float amplitude);
 constexpr int kRowOffsetReach = 410;
 using RowOffsetTable = std::int32_t[2 * kRowOffsetReach + 1];
 
-inline std::int32_t row_offset(const RowOffsetTable& table, int rows) {
-  return table[rows + kRowOffsetReach];
-}
+inline std::int32_t row_offset(const RowOffsetTable& table, int rows) { return table[rows + kRowOffsetReach]; }
 
 void build_row_offsets(RowOffsetTable& table);
 
@@ -37,5 +35,4 @@ struct LightPosition {
 void advance_sweep_angles(AngleAccumulator& column_angle, AngleAccumulator& row_angle);
 
 // The light of this frame from both angles, then both angles advanced by their steps.
-LightPosition sweep_light(AngleAccumulator& column_angle, AngleAccumulator& row_angle,
-                          const RowOffsetTable& rows);
+LightPosition sweep_light(AngleAccumulator& column_angle, AngleAccumulator& row_angle, const RowOffsetTable& rows);

@@ -30,6 +30,5 @@ void skip_sweep_frame(SweepScene& scene);
 template <SweepScene& scene>
 constexpr EffectProgram sweep_program(const char* name, void (*build)()) {
   return {name, build, [] { reset_sweep_angles(scene); },
-          [](FrameBuffer& screen) { draw_sweep_frame(scene, screen); },
-          [] { skip_sweep_frame(scene); }};
+          [](FrameBuffer& screen) { draw_sweep_frame(scene, screen); }, [] { skip_sweep_frame(scene); }};
 }

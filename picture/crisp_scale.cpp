@@ -124,8 +124,8 @@ void scale_screen_row(const CrispScale& scale, const std::uint8_t* source, const
 
 // The scaled row of screen row `y`, made now unless its slot already holds it; rows come in
 // order, and a picture row needs at most rows y and y + 1, which never share a slot.
-const std::uint32_t* scaled_row(CrispScale& scale, const FrameBuffer& screen,
-                                const std::uint32_t (&colours)[256], int y) {
+const std::uint32_t* scaled_row(CrispScale& scale, const FrameBuffer& screen, const std::uint32_t (&colours)[256],
+                                int y) {
   const int slot = y & 1;
   std::uint32_t* row = scale.row_pair.data() + static_cast<std::size_t>(slot) * scale.row_stride;
   if (scale.row_pair_holds[slot] != y) {

@@ -56,8 +56,7 @@ TEST(CrispScale, MatchesTheTwoStepTextureScale) {
     for (int y = 0; y < height; y += 7) {
       for (int x = 0; x < width; x += 3) {
         for (const int shift : {0, 8, 16, 24}) {
-          const double expected =
-              reference_sample(fixture.screen, fixture.colours, width, height, x, y, shift);
+          const double expected = reference_sample(fixture.screen, fixture.colours, width, height, x, y, shift);
           const int actual = picture[static_cast<std::size_t>(y) * width + x] >> shift & 0xFF;
           worst = std::max(worst, static_cast<int>(std::lround(std::fabs(actual - expected))));
         }
@@ -93,12 +92,11 @@ TEST(CrispScale, TheStreamingScaleWritesTheSameBytesAndNothingOutsideThePicture)
   // a multiple of 16, an origin off by a pixel or by a byte), and the same scale run twice.
   const struct {
     int width, height, pitch_padding, origin_offset;
-  } cases[] = {{1280, 960, 0, 0},   {1920, 1440, 0, 0}, {1000, 750, 12, 4}, {640, 480, 4, 8},
-               {266, 200, 0, 12},   {1402, 1051, 8, 1}, {321, 240, 3, 3},  {2880, 2160, 0, 4},
-               {1, 1, 0, 0},        {5, 3, 0, 2}};
+  } cases[] = {{1280, 960, 0, 0},  {1920, 1440, 0, 0}, {1000, 750, 12, 4}, {640, 480, 4, 8}, {266, 200, 0, 12},
+               {1402, 1051, 8, 1}, {321, 240, 3, 3},   {2880, 2160, 0, 4}, {1, 1, 0, 0},     {5, 3, 0, 2}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " padding " << c.pitch_padding
-                                    << " offset " << c.origin_offset);
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " padding " << c.pitch_padding << " offset "
+                                    << c.origin_offset);
     const int pitch = c.width * 4 + c.pitch_padding;
     const std::size_t bytes = static_cast<std::size_t>(pitch) * c.height + c.origin_offset;
     CrispScale plain, streaming;
@@ -134,7 +132,10 @@ TEST(CrispScale, TheStreamingScaleRedrawsExactlyTheRowsOfChangedScreenRows) {
   const struct {
     int width, height;
     std::vector<int> changed;
-  } cases[] = {{1280, 960, {0}}, {1280, 960, {199}}, {1000, 750, {57, 58, 120}}, {266, 200, {}},
+  } cases[] = {{1280, 960, {0}},
+               {1280, 960, {199}},
+               {1000, 750, {57, 58, 120}},
+               {266, 200, {}},
                {1402, 1051, {3, 100, 101, 102, 198}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);

@@ -11,9 +11,7 @@ const HostClock::time_point kStart = HostClock::time_point(std::chrono::seconds(
 // Deadlines of frames 1 to 5 after the anchor: 800 x 449 dot clocks at 25.175 MHz each, floored.
 const long kGrid[] = {0, 14'268'123, 28'536'246, 42'804'369, 57'072'492, 71'340'615};
 
-nanoseconds since_start(HostClock::time_point t) {
-  return std::chrono::duration_cast<nanoseconds>(t - kStart);
-}
+nanoseconds since_start(HostClock::time_point t) { return std::chrono::duration_cast<nanoseconds>(t - kStart); }
 
 TEST(FrameClock, DeadlinesStayOnTheRefreshGridWhateverTheFramesCost) {
   FrameClock frame_clock;
@@ -48,8 +46,10 @@ TEST(FrameClock, ASlowerSpeedStretchesThePeriodsAndARestartKeepsIt) {
   const struct {
     int speed;
     long frame_1, frame_1007000;  // deadlines, ns after the start
-  } cases[] = {{1000, kGrid[1], 14'368'000'000'000}, {500, 2 * kGrid[1], 28'736'000'000'000},
-               {250, 4 * kGrid[1], 57'472'000'000'000}, {1, 1000 * kGrid[1], 14'368'000'000'000'000}};
+  } cases[] = {{1000, kGrid[1], 14'368'000'000'000},
+               {500, 2 * kGrid[1], 28'736'000'000'000},
+               {250, 4 * kGrid[1], 57'472'000'000'000},
+               {1, 1000 * kGrid[1], 14'368'000'000'000'000}};
   for (const auto& c : cases) {
     FrameClock frame_clock;
     frame_clock.speed = c.speed;
@@ -67,10 +67,10 @@ TEST(FrameClock, SpeedsAreReadAsDecimalsAboveZeroAndAtMostOne) {
   const struct {
     const char* text;
     int thousandths;  // 0: refused
-  } cases[] = {{"1", 1000},  {"0.5", 500}, {".75", 750}, {"0.250000", 250}, {"1.", 1000}, {"1.000", 1000},
-               {"0.0019", 1}, {"0.5009", 500}, {"0", 0},     {"0.0004", 0},     {"1.001", 0}, {"2", 0},
-               {"10", 0},    {"-0.5", 0},   {"", 0},       {".", 0},          {"0,5", 0},   {"0.5x", 0},
-               {" 0.5", 0},  {"99999999999999999999", 0}};
+  } cases[] = {{"1", 1000},     {"0.5", 500},  {".75", 750},    {"0.250000", 250}, {"1.", 1000},
+               {"1.000", 1000}, {"0.0019", 1}, {"0.5009", 500}, {"0", 0},          {"0.0004", 0},
+               {"1.001", 0},    {"2", 0},      {"10", 0},       {"-0.5", 0},       {"", 0},
+               {".", 0},        {"0,5", 0},    {"0.5x", 0},     {" 0.5", 0},       {"99999999999999999999", 0}};
   for (const auto& c : cases) {
     int thousandths = -1;
     EXPECT_EQ(parse_speed(c.text, thousandths), c.thousandths != 0) << c.text;

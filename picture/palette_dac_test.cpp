@@ -55,7 +55,8 @@ TEST(PaletteDac, AnEntryIsShownOnceItsBlueArrivesAndWritingWrapsPastTheLast) {
 
 TEST(PaletteDac, TheWidenedPaletteHoldsEveryEntrysColourInPlace) {
   PaletteDac dac;
-  for (std::size_t i = 0; i < dac.components.size(); ++i) dac.components[i] = static_cast<std::uint8_t>((i * 7) % 64);
+  for (std::size_t i = 0; i < dac.components.size(); ++i)
+    dac.components[i] = static_cast<std::uint8_t>((i * 7) % 64);
   const Palette8 widened = widen_palette(dac.components);
   for (int entry = 0; entry < 256; ++entry) {
     const Colour8 colour = entry_colour(dac, entry);

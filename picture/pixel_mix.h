@@ -17,6 +17,5 @@ inline std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t weight)
 inline void mix_rows(std::uint8_t* out, const std::uint8_t* first, const std::uint8_t* second, int bytes,
                      int weight) {
   const int keep = 256 - weight;
-  for (int i = 0; i < bytes; ++i)
-    out[i] = static_cast<std::uint8_t>((first[i] * keep + second[i] * weight) >> 8);
+  for (int i = 0; i < bytes; ++i) out[i] = static_cast<std::uint8_t>((first[i] * keep + second[i] * weight) >> 8);
 }

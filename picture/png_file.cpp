@@ -12,8 +12,8 @@ void png_warned(png_structp, png_const_charp) {}
 
 // One image: indexed with `palette` (256 entries) when it is given, else RGB from four bytes a
 // pixel, tagged sRGB; `row_bytes` from one row of `pixels` to the next.
-bool write_png_image(std::FILE* stream, const std::uint8_t* pixels, int width, int height,
-                     std::size_t row_bytes, const Palette8* palette, PixelAspect aspect) {
+bool write_png_image(std::FILE* stream, const std::uint8_t* pixels, int width, int height, std::size_t row_bytes,
+                     const Palette8* palette, PixelAspect aspect) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_failed, png_warned);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -44,8 +44,7 @@ bool write_png_image(std::FILE* stream, const std::uint8_t* pixels, int width, i
 
 }  // namespace
 
-bool write_indexed_png(std::FILE* stream, const FrameBuffer& frame, const Palette8& palette,
-                       PixelAspect aspect) {
+bool write_indexed_png(std::FILE* stream, const FrameBuffer& frame, const Palette8& palette, PixelAspect aspect) {
   return write_png_image(stream, frame, kScreenWidth, kScreenHeight, kScreenWidth, &palette, aspect);
 }
 

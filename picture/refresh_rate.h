@@ -18,6 +18,6 @@ constexpr std::int64_t kFramePeriodDenominator = kDotClockHz / kRefreshFractionG
 static_assert(kFramePeriodNumerator == 14'368'000'000 && kFramePeriodDenominator == 1007);
 
 // The rate rounded to thousandths of a hertz: 70086, the 70.086 frames a second files state.
-constexpr std::int64_t kRefreshMillihertz =
-    (kDotClockHz * 1000 * 2 + kDotClocksPerRefresh) / (2 * kDotClocksPerRefresh);
+constexpr std::int64_t kRefreshMillihertz = (kDotClockHz * 1000 * 2 + kDotClocksPerRefresh) /
+                                            (2 * kDotClocksPerRefresh);
 static_assert(kRefreshMillihertz == 70086);

@@ -48,7 +48,8 @@ void write_shot(const Screenshot& shot, ScreenshotOutcome& outcome) {
   ShotOutput output;
   if (!open_output(path(1), output.file, error)) return fail(outcome, error);
   errno = 0;
-  const bool written = exact ? write_indexed_png(output.file.stream, shot.pixels, shot.palette, PixelAspect::kFiveBySix)
+  const bool written = exact ? write_indexed_png(output.file.stream, shot.pixels, shot.palette,
+                                                 PixelAspect::kFiveBySix)
                              : write_rgb_png(output.file.stream, scaled.rgba.data(), scaled.width, scaled.height);
   if (!written) return fail(outcome, "cannot write '" + path(1) + "': " + std::strerror(errno != 0 ? errno : EIO));
   for (int copy = 1; copy <= kMostScreenshotCopies; ++copy) {

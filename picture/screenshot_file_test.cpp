@@ -109,7 +109,8 @@ struct Frame {
   FrameBuffer screen;
   PaletteDac dac;
   Frame() {
-    for (int i = 0; i < kScreenPixels; ++i) screen[i] = static_cast<std::uint8_t>((i * 7 + i / kScreenWidth) % 251);
+    for (int i = 0; i < kScreenPixels; ++i)
+      screen[i] = static_cast<std::uint8_t>((i * 7 + i / kScreenWidth) % 251);
     for (int i = 0; i < 256 * 3; ++i) dac.components[i] = static_cast<std::uint8_t>((i * 5) % 64);
   }
 };
@@ -145,7 +146,8 @@ TEST(ScreenshotFile, SavesThePictureOrTheExactFrameAsTheyWereWhenThePressCame) {
   EXPECT_TRUE(file_bytes(pictures / "bumptest-42-320x200.png") == exact) << "the exact frame";
   const PngHeader header = read_header(pictures / "bumptest-42-320x200.png");
   EXPECT_EQ(header.colour_type, PNG_COLOR_TYPE_PALETTE);
-  EXPECT_TRUE(header.has_phys && header.phys_x == 6 && header.phys_y == 5 && header.phys_unit == PNG_RESOLUTION_UNKNOWN)
+  EXPECT_TRUE(header.has_phys && header.phys_x == 6 && header.phys_y == 5 &&
+              header.phys_unit == PNG_RESOLUTION_UNKNOWN)
       << "pixels 5 wide to 6 tall";
   const PngHeader scaled_header = read_header(pictures / "bumptest-42.png");
   EXPECT_TRUE(scaled_header.width == 1332 && scaled_header.height == 999 && !scaled_header.has_phys);
@@ -170,7 +172,8 @@ TEST(ScreenshotFile, AnOlderFileIsNeverReplacedTheNextNumberIsTaken) {
                                                         "\nbumptest: saved " +
                                                         (pictures / "bumptest-5-3.png").string() + "\n");
   EXPECT_EQ(file_bytes(pictures / "bumptest-5.png"), "an older picture\n");
-  EXPECT_EQ(names_in(pictures), (std::vector<std::string>{"bumptest-5-2.png", "bumptest-5-3.png", "bumptest-5.png"}));
+  EXPECT_EQ(names_in(pictures),
+            (std::vector<std::string>{"bumptest-5-2.png", "bumptest-5-3.png", "bumptest-5.png"}));
   EXPECT_EQ(read_header(pictures / "bumptest-5-3.png").width, 1280u) << "1280x960 unless told";
 }
 
@@ -193,7 +196,8 @@ TEST(ScreenshotFile, APressThatCannotBeSavedSaysSoInOneLineAndLeavesNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     testing::internal::CaptureStderr();
-    queue_screenshot(kPngScreenshotFile, {"bumptest", 9, ScreenshotKind::kPicture}, c.place, frame.screen, frame.dac);
+    queue_screenshot(kPngScreenshotFile, {"bumptest", 9, ScreenshotKind::kPicture}, c.place, frame.screen,
+                     frame.dac);
     finish_screenshots(kTimeToWrite);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
     std::string news;
@@ -211,8 +215,9 @@ TEST(ScreenshotFile, TheLineAboutAFileStaysOneLineWhateverItsFolderHolds) {
   fs::create_directory(folder);
   testing::internal::CaptureStderr();
   queue_screenshot(kPngScreenshotFile, {"bumptest", 1, ScreenshotKind::kExactFrame},
-                  pictures_place(Home::lookup({{"HOME", home.dir.string()}, {"XDG_PICTURES_DIR", folder.string()}})),
-                  frame.screen, frame.dac);
+                   pictures_place(
+                       Home::lookup({{"HOME", home.dir.string()}, {"XDG_PICTURES_DIR", folder.string()}})),
+                   frame.screen, frame.dac);
   finish_screenshots(kTimeToWrite);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "bumptest: saved " + home.dir.string() + "/new\\nline \\x1b[2J/bumptest-1-320x200.png\n");
@@ -227,7 +232,9 @@ TEST(ScreenshotFile, APressStormIsSavedOrRefusedPressByPress) {
   testing::internal::CaptureStderr();
   constexpr int kPresses = 60;
   for (int press = 0; press < kPresses; ++press) {
-    const ScreenshotOrder order{"bumptest", static_cast<std::uint64_t>(press), ScreenshotKind::kPicture,
+    const ScreenshotOrder order{"bumptest",
+                                static_cast<std::uint64_t>(press),
+                                ScreenshotKind::kPicture,
                                 {0, 0, 640, 480}};
     queue_screenshot(kPngScreenshotFile, order, home.place(), frame.screen, frame.dac);
   }
@@ -240,7 +247,8 @@ TEST(ScreenshotFile, APressStormIsSavedOrRefusedPressByPress) {
   const fs::path pictures = home.dir / "Pictures";
   std::set<int> saved_frames;
   for (int press = 0; press < kPresses; ++press) {
-    const std::string saved = "bumptest: saved " + (pictures / ("bumptest-" + std::to_string(press) + ".png")).string();
+    const std::string saved = "bumptest: saved " +
+                              (pictures / ("bumptest-" + std::to_string(press) + ".png")).string();
     const std::string refused = "bumptest: cannot save the screenshot of frame " + std::to_string(press) +
                                 ": 16 screenshots are still being written";
     EXPECT_EQ(lines.count(saved) + lines.count(refused), 1u) << "press " << press << " told once: " << err;

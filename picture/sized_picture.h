@@ -14,7 +14,7 @@
 
 struct ScaledPicture {
   int width = 0, height = 0;
-  PictureRect picture{};            // where the 4:3 picture lies inside, the rest black
+  PictureRect picture{};  // where the 4:3 picture lies inside, the rest black
   CrispScale scaler;
   std::uint32_t colours[256] = {};  // the palette as four bytes: red, green, blue, 255
   std::vector<std::uint8_t> rgba;   // width x height pixels of red, green, blue, 255

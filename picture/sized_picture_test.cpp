@@ -9,13 +9,12 @@ TEST(SizedPicture, AScreenshotIsTheWindowsPictureExactly4By3AndNeverBelow1280By9
     int window_width, window_height;
     int width, height;
   } cases[] = {
-      {1280, 960, 1280, 960},    // the window as it opens
-      {640, 480, 1280, 960},     // a small window still gives a picture worth sharing
-      {1600, 900, 1280, 960},    // 1200x900 shown: below 960 rows
-      {1400, 1000, 1332, 999},   // 1333x1000 shown: cut to a height that 3 divides
-      {1920, 1080, 1440, 1080},  // full screen on a 16:9 desktop
-      {3840, 2160, 2880, 2160},
-      {1600, 1300, 1600, 1200},  // tall: bars above and below are not part of it
+      {1280, 960, 1280, 960},                              // the window as it opens
+      {640, 480, 1280, 960},                               // a small window still gives a picture worth sharing
+      {1600, 900, 1280, 960},                              // 1200x900 shown: below 960 rows
+      {1400, 1000, 1332, 999},                             // 1333x1000 shown: cut to a height that 3 divides
+      {1920, 1080, 1440, 1080},                            // full screen on a 16:9 desktop
+      {3840, 2160, 2880, 2160}, {1600, 1300, 1600, 1200},  // tall: bars above and below are not part of it
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.window_width << "x" << c.window_height);

@@ -42,7 +42,11 @@ LoopResult run_with_keys(const std::vector<std::pair<long, std::uint8_t>>& keys)
 constexpr std::uint8_t kEsc = 0x01, kEscUp = 0x81;
 
 TEST(FrameLoop, EscEndsTheRunAtTheTopOfTheNextFrame) {
-  struct Case { const char* what; std::vector<std::pair<long, std::uint8_t>> keys; long frames; };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<long, std::uint8_t>> keys;
+    long frames;
+  };
   const std::vector<Case> cases = {
       {"esc before the first frame", {{0, kEsc}}, 0},
       {"esc during frame 2", {{3, kEsc}}, 3},
@@ -50,7 +54,8 @@ TEST(FrameLoop, EscEndsTheRunAtTheTopOfTheNextFrame) {
       {"esc down and up within a frame is missed", {{2, kEsc}, {2, kEscUp}, {6, kEsc}}, 6},
       {"another key after esc hides it", {{2, kEsc}, {2, 0x1E}, {4, kEsc}}, 4},
       {"other keys and releases keep it running",
-       {{1, 0x1E}, {2, 0x9E}, {3, 0x1D}, {3, 0x2E}, {4, 0xAE}, {4, 0x9D}, {5, 0x46}, {6, kEsc}}, 6},
+       {{1, 0x1E}, {2, 0x9E}, {3, 0x1D}, {3, 0x2E}, {4, 0xAE}, {4, 0x9D}, {5, 0x46}, {6, kEsc}},
+       6},
       {"esc release alone does nothing", {{1, kEscUp}, {3, kEsc}}, 3},
   };
   for (const Case& c : cases) {
@@ -110,7 +115,8 @@ TEST(FrameLoop, MapFailureReportsRuntimeError203BeforeTheDisplayChanges) {
   ASSERT_EQ(out.size(), std::string("Runtime error 203 at 0000:0000.\r\n").size()) << out;
   EXPECT_EQ(out.substr(0, 21), "Runtime error 203 at ");
   EXPECT_EQ(out.substr(out.size() - 3), ".\r\n");
-  for (int i : {21, 22, 23, 24, 26, 27, 28, 29}) EXPECT_TRUE(std::isxdigit(out[i]) && !std::islower(out[i])) << out;
+  for (int i : {21, 22, 23, 24, 26, 27, 28, 29})
+    EXPECT_TRUE(std::isxdigit(out[i]) && !std::islower(out[i])) << out;
   EXPECT_EQ(out[25], ':');
   EXPECT_EQ(memory_host::arguments(), (std::vector<std::string>{"bumpxy", "-install"}))
       << "the port has the command line before the first map is asked for";

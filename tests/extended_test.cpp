@@ -15,10 +15,12 @@ long double power_of_two(int exponent) { return std::ldexp(1.0L, exponent); }
 // Each exact result lies just off a halfway point between two 64-bit neighbours, by less than a
 // quad ulp: rounding it to quad first lands on the tie, which then goes to the wrong neighbour.
 TEST(Extended, SumsRoundOnceToSixtyFourBits) {
-  struct Case { const char* what; long double a, b, expected; };
+  struct Case {
+    const char* what;
+    long double a, b, expected;
+  };
   const Case cases[] = {
-      {"just above a tie rounds up", 1.0L, power_of_two(-64) + power_of_two(-120),
-       1.0L + power_of_two(-63)},
+      {"just above a tie rounds up", 1.0L, power_of_two(-64) + power_of_two(-120), 1.0L + power_of_two(-63)},
       {"an exact tie goes to the even neighbour", 1.0L, power_of_two(-64), 1.0L},
       {"an exact tie from an odd neighbour goes up", 1.0L + power_of_two(-63), power_of_two(-64),
        1.0L + power_of_two(-62)},
@@ -32,8 +34,8 @@ TEST(Extended, SumsRoundOnceToSixtyFourBits) {
 
 TEST(Extended, ProductsAndRootsRoundOnce) {
   // (1 + 2^-56)(1 + 2^-8 + 2^-60) = 1 + 2^-8 + 2^-56 + 2^-60 + 2^-64 + 2^-116: a tie plus a sliver.
-  const long double product =
-      multiply_extended(1.0L + power_of_two(-56), 1.0L + power_of_two(-8) + power_of_two(-60));
+  const long double product = multiply_extended(1.0L + power_of_two(-56),
+                                                1.0L + power_of_two(-8) + power_of_two(-60));
   EXPECT_EQ(product, 1.0L + power_of_two(-8) + power_of_two(-56) + power_of_two(-60) + power_of_two(-63));
   EXPECT_EQ(multiply_extended(0.75L, -160.0L), -120.0L);
   EXPECT_EQ(sqrt_extended(2.0L), 0xB504F333F9DE6484p-63L);

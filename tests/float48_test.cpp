@@ -52,19 +52,22 @@ Float48 reference_narrow(long double value) {
     kept >>= 1;
     ++exponent;
   }
-  return bytes48(static_cast<std::uint8_t>(exponent + 129), kept & ((std::uint64_t{1} << 39) - 1),
-                 e.negative);
+  return bytes48(static_cast<std::uint8_t>(exponent + 129), kept & ((std::uint64_t{1} << 39) - 1), e.negative);
 }
 
 std::string hex(Float48 f) {
   char text[32];
-  std::snprintf(text, sizeof text, "%02x %02x %02x %02x %02x %02x", f.bytes[0], f.bytes[1],
-                f.bytes[2], f.bytes[3], f.bytes[4], f.bytes[5]);
+  std::snprintf(text, sizeof text, "%02x %02x %02x %02x %02x %02x", f.bytes[0], f.bytes[1], f.bytes[2], f.bytes[3],
+                f.bytes[4], f.bytes[5]);
   return text;
 }
 
 TEST(Constants, StepsHoldTheirExtendedBitPatterns) {
-  struct Case { long double value; std::uint64_t significand; int exponent; };
+  struct Case {
+    long double value;
+    std::uint64_t significand;
+    int exponent;
+  };
   const Case cases[] = {{kColumnAngleStep, 0xDF78E5B195C73A3Eull, 0x3FFC},
                         {kRowAngleStep, 0xFDD83D0D88BF2304ull, 0x3FFB},
                         {0xEE66427F2B843D3Cp-64L, 0xEE66427F2B843D3Cull, 0x3FFE}};
@@ -79,14 +82,18 @@ TEST(Constants, StepsHoldTheirExtendedBitPatterns) {
 
 TEST(Float48, NarrowsByTopFortyBitsWithHalvesAwayFromZero) {
   const long double ulp40 = std::ldexp(1.0L, -39);  // one unit in the last kept place at 1.0
-  struct Case { const char* what; long double value; Float48 expected; };
+  struct Case {
+    const char* what;
+    long double value;
+    Float48 expected;
+  };
   const Case cases[] = {
       {"zero", 0.0L, bytes48(0, 0)},
       {"one", 1.0L, bytes48(129, 0)},
       {"minus one", -1.0L, bytes48(129, 0, true)},
       {"half above: rounds up, not to even", 1.0L + ulp40 / 2, bytes48(129, 1)},
-      {"just below half: bits under the round bit are ignored",
-       1.0L + ulp40 / 2 - std::ldexp(1.0L, -63), bytes48(129, 0)},
+      {"just below half: bits under the round bit are ignored", 1.0L + ulp40 / 2 - std::ldexp(1.0L, -63),
+       bytes48(129, 0)},
       {"negative half rounds away from zero", -(1.0L + ulp40 / 2), bytes48(129, 1, true)},
       {"carry out of the significand raises the exponent", 2.0L - ulp40 / 2, bytes48(130, 0)},
       {"odd fraction plus half", 1.0L + ulp40 * 3 + ulp40 / 2, bytes48(129, 4)},
@@ -112,12 +119,23 @@ TEST(Float48, WidensExactlyAndRoundTrips) {
 // must agree with, on the edges of the rounding and the range and on random values around them.
 TEST(Float48, BitConversionsMatchTheLibraryRoute) {
   const long double ulp40 = std::ldexp(1.0L, -39);
-  const long double edges[] = {
-      0.0L, -0.0L, 1.0L, -1.0L, 1.0L + ulp40 / 2, 2.0L - ulp40 / 2, -(2.0L - ulp40 / 2),
-      std::ldexp(1.0L, -128), std::ldexp(1.0L, -129), std::ldexp(1.0L, -129) * (2.0L - ulp40 / 2),
-      std::ldexp(1.0L, 126), std::numeric_limits<long double>::denorm_min(),
-      std::numeric_limits<long double>::min(), std::numeric_limits<long double>::max(),
-      kColumnAngleStep, kRowAngleStep, 3'000'000 * kColumnAngleStep};
+  const long double edges[] = {0.0L,
+                               -0.0L,
+                               1.0L,
+                               -1.0L,
+                               1.0L + ulp40 / 2,
+                               2.0L - ulp40 / 2,
+                               -(2.0L - ulp40 / 2),
+                               std::ldexp(1.0L, -128),
+                               std::ldexp(1.0L, -129),
+                               std::ldexp(1.0L, -129) * (2.0L - ulp40 / 2),
+                               std::ldexp(1.0L, 126),
+                               std::numeric_limits<long double>::denorm_min(),
+                               std::numeric_limits<long double>::min(),
+                               std::numeric_limits<long double>::max(),
+                               kColumnAngleStep,
+                               kRowAngleStep,
+                               3'000'000 * kColumnAngleStep};
   for (long double value : edges) {
     EXPECT_EQ(hex(extended_to_float48(value)), hex(extended_to_float48_reference(value))) << value;
   }
@@ -139,7 +157,11 @@ TEST(Float48, BitConversionsMatchTheLibraryRoute) {
 // sum does, on ties, carries and steps far below or above the angle, and on random pairs.
 TEST(AngleAccumulator, IntegerStepRoundsAsTheExtendedSum) {
   const long double ulp64 = std::ldexp(1.0L, -63);  // at 1.0
-  struct Case { const char* what; Float48 angle; long double step; };
+  struct Case {
+    const char* what;
+    Float48 angle;
+    long double step;
+  };
   const Case cases[] = {
       {"equal exponents carry", bytes48(129, 0), 1.0L},
       {"a tie at 64 bits goes to even (down)", bytes48(129, 0), ulp64 / 2},
@@ -148,7 +170,8 @@ TEST(AngleAccumulator, IntegerStepRoundsAsTheExtendedSum) {
       {"a step 64 places down is a half", bytes48(129, 0), std::ldexp(1.0L, -64) * 1.5L},
       {"a step 65 places down vanishes", bytes48(129, 0), std::ldexp(1.0L, -65) * 1.99L},
       {"a step far below vanishes", bytes48(129, 123), std::ldexp(1.0L, -200)},
-      {"rounding up overflows to the next power", bytes48(129, (1ull << 39) - 1), 2 * std::ldexp(1.0L, -40) - ulp64},
+      {"rounding up overflows to the next power", bytes48(129, (1ull << 39) - 1),
+       2 * std::ldexp(1.0L, -40) - ulp64},
       {"a carry then a tie with a sticky bit", bytes48(130, (1ull << 39) - 1), 1.0L + ulp64 * 1.5L},
       {"the step far above the angle", bytes48(40, 77), 3.0L},
       {"the bumpxy column step", bytes48(200, 12345), kColumnAngleStep},
@@ -162,8 +185,7 @@ TEST(AngleAccumulator, IntegerStepRoundsAsTheExtendedSum) {
   for (int i = 0; i < 1'000'000; ++i) {
     const Float48 start = bytes48(static_cast<std::uint8_t>(1 + random() % 255), random() & ((1ull << 39) - 1));
     const int step_exponent = start.bytes[0] - 129 + static_cast<int>(random() % 150) - 75;
-    const long double step =
-        std::ldexp(static_cast<long double>(random() | (1ull << 63)), step_exponent - 63);
+    const long double step = std::ldexp(static_cast<long double>(random() | (1ull << 63)), step_exponent - 63);
     AngleAccumulator angle{start};
     advance_angle(angle, step);
     ASSERT_EQ(hex(angle.angle), hex(reference_narrow(float48_to_extended(start) + step)))

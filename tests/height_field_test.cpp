@@ -130,8 +130,7 @@ TEST_F(Maps, DiagonalSlopeIsUpperLeftMinusLowerRight) {
   for (int i = 0; i < kMapBytes; ++i) h[i] = static_cast<std::uint8_t>(i * 7);
   std::memset(a, 0x55, sizeof a);
   slope_diagonal(h, a);
-  for (int i = 321; i < 63680; ++i)
-    ASSERT_EQ(a[i], static_cast<std::int8_t>(h[i - 321] - h[i + 321])) << i;
+  for (int i = 321; i < 63680; ++i) ASSERT_EQ(a[i], static_cast<std::int8_t>(h[i - 321] - h[i + 321])) << i;
   EXPECT_EQ(a[320], 0x55);
   EXPECT_EQ(a[63680], 0x55);
 }

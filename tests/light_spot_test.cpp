@@ -17,8 +17,10 @@ const LightMap& light_map() {
 int value(int x, int y) { return light_map()[y * kScreenWidth + x]; }
 
 TEST(LightMap, ValuesAtKnownPixels) {
-  struct Case { int x, y, expected; };
-  const Case cases[] = {{160, 100, 189}, {0, 0, 0},    {319, 199, 2}, {319, 0, 1}, {0, 199, 1},
+  struct Case {
+    int x, y, expected;
+  };
+  const Case cases[] = {{160, 100, 189}, {0, 0, 0},    {319, 199, 2}, {319, 0, 1},  {0, 199, 1},
                         {160, 0, 89},    {0, 100, 29}, {34, 100, 63}, {35, 100, 64}};
   for (const Case& c : cases) EXPECT_EQ(value(c.x, c.y), c.expected) << c.x << "," << c.y;
 }
@@ -42,9 +44,11 @@ TEST(Ramp, LoadsEntriesThroughPortAfterModeReset) {
   set_graphics_mode("ramp");
   load_ramp();
   const auto& dac = memory_host::palette();
-  struct Case { int entry, red, green, blue; };
-  const Case cases[] = {{0, 0, 0, 0},    {62, 0, 0, 0},     {63, 0, 0, 0},
-                        {64, 0, 0, 1},   {100, 9, 12, 19},  {189, 31, 42, 63}};
+  struct Case {
+    int entry, red, green, blue;
+  };
+  const Case cases[] = {{0, 0, 0, 0},  {62, 0, 0, 0},    {63, 0, 0, 0},
+                        {64, 0, 0, 1}, {100, 9, 12, 19}, {189, 31, 42, 63}};
   for (const Case& c : cases) {
     EXPECT_EQ(dac[c.entry * 3 + 0], c.red) << c.entry;
     EXPECT_EQ(dac[c.entry * 3 + 1], c.green) << c.entry;

@@ -49,8 +49,8 @@ void expect_frames(const EffectProgram& program, const FrameCase (&cases)[3], bo
     EXPECT_EQ(f.sum, c.sum) << program.name << " frame " << c.frame;
     EXPECT_EQ(pixel(memory_host::screen(), 160, 100), c.centre) << program.name << " frame " << c.frame;
     const std::uint64_t digest = frame_digest(memory_host::screen());
-    EXPECT_EQ(digest, c.digest) << program.name << " frame " << c.frame << ": digest " << std::hex
-                                << std::showbase << digest;
+    EXPECT_EQ(digest, c.digest) << program.name << " frame " << c.frame << ": digest " << std::hex << std::showbase
+                                << digest;
   }
 }
 
@@ -178,8 +178,8 @@ TEST(Bumpsoft, LeavesRowZeroPixelZeroOneAndRow199Black) {
 
 TEST(Bumpsoft, LightPositionsOfTheFirstFrames) {
   AngleAccumulator a{};
-  const int expected[][3] = {{0, 100, 32000},   {35, 98, 31395},  {68, 92, 29508},
-                             {97, 82, 26337},   {123, 69, 22203}, {142, 53, 17102}};
+  const int expected[][3] = {{0, 100, 32000}, {35, 98, 31395},  {68, 92, 29508},
+                             {97, 82, 26337}, {123, 69, 22203}, {142, 53, 17102}};
   for (const auto& e : expected) {
     const LightPosition position = bumpsoft::soft_light(a);
     EXPECT_EQ(position.lx, e[0]);
@@ -192,8 +192,8 @@ TEST(Bumpsoft, SoftReliefProfile) {
   start_in_memory(bumpsoft::program);
   const bumpsoft::Maps maps = bumpsoft::built_maps();
   const HeightMap& h = *maps.heights;
-  const int row100[] = {2,   6,   15,  29,  46,  65,  84,  101, 115, 125, 132, 136, 139, 140, 140,
-                        140, 138, 134, 125, 111, 94,  75,  56,  39,  25,  15,  8,   4,   1};
+  const int row100[] = {2,   6,   15,  29,  46,  65, 84, 101, 115, 125, 132, 136, 139, 140, 140,
+                        140, 138, 134, 125, 111, 94, 75, 56,  39,  25,  15,  8,   4,   1};
   for (int i = 0; i < 29; ++i) EXPECT_EQ(h[100 * 320 + 18 + i], row100[i]) << "column " << 18 + i;
   EXPECT_EQ(span(h, 0, kMapBytes), std::make_pair(0, 140));
   EXPECT_EQ(std::count(h, h + kMapBytes, 140), 934);

@@ -104,8 +104,8 @@ std::vector<LightPosition> sweep_path(const std::vector<long>& frames, const Row
 }
 
 // The whole 64000 bytes, the unwritten pixels included.
-void expect_same_frame(const std::vector<std::uint8_t>& expected,
-                       const std::vector<std::uint8_t>& actual, const std::string& what) {
+void expect_same_frame(const std::vector<std::uint8_t>& expected, const std::vector<std::uint8_t>& actual,
+                       const std::string& what) {
   int first_difference = -1;
   for (int p = 0; p < kScreenPixels && first_difference < 0; ++p) {
     if (expected[p] != actual[p]) first_difference = p;
@@ -134,16 +134,14 @@ void expect_sweep_matches(const LightMap& light, const SlopeMap& slopes_x, const
   }
 }
 
-void expect_linear_matches(const LightMap& light, const SlopeMap& slopes, std::int32_t offset,
-                           const char* maps) {
+void expect_linear_matches(const LightMap& light, const SlopeMap& slopes, std::int32_t offset, const char* maps) {
   HeapBlock expected(kScreenPixels, kSentinel);
   bumpsoft::render_linear_reference(expected.as<FrameBuffer>(), light, slopes, offset);
   for (const auto& implementation : linear_implementations()) {
     HeapBlock actual(kScreenPixels, kSentinel);
     implementation.render(actual.as<FrameBuffer>(), light, slopes, offset);
-    expect_same_frame(
-        expected.bytes(), actual.bytes(),
-        std::string(implementation.name) + " on " + maps + " at offset " + std::to_string(offset));
+    expect_same_frame(expected.bytes(), actual.bytes(),
+                      std::string(implementation.name) + " on " + maps + " at offset " + std::to_string(offset));
   }
 }
 
@@ -152,11 +150,10 @@ void expect_linear_matches(const LightMap& light, const SlopeMap& slopes, std::i
 TEST(FastRenderers, BumpxyFramesMatchThePlainLoop) {
   start_in_memory(bumpxy::program);
   const bumpxy::Maps maps = bumpxy::built_maps();
-  HeapBlock light = copy_of(maps.light), slopes_x = copy_of(maps.slopes_x),
-            slopes_y = copy_of(maps.slopes_y);
+  HeapBlock light = copy_of(maps.light), slopes_x = copy_of(maps.slopes_x), slopes_y = copy_of(maps.slopes_y);
   for (const LightPosition& position : sweep_path(frames_to_check(), *maps.rows)) {
-    expect_sweep_matches(light.as<LightMap>(), slopes_x.as<SlopeMap>(), slopes_y.as<SlopeMap>(),
-                         *maps.rows, position, "bumpxy");
+    expect_sweep_matches(light.as<LightMap>(), slopes_x.as<SlopeMap>(), slopes_y.as<SlopeMap>(), *maps.rows,
+                         position, "bumpxy");
   }
 }
 
@@ -165,8 +162,8 @@ TEST(FastRenderers, BumpdiagFramesMatchThePlainLoop) {
   const bumpdiag::Maps maps = bumpdiag::built_maps();
   HeapBlock light = copy_of(maps.light), slopes = copy_of(maps.slopes);
   for (const LightPosition& position : sweep_path(frames_to_check(), *maps.rows)) {
-    expect_sweep_matches(light.as<LightMap>(), slopes.as<SlopeMap>(), slopes.as<SlopeMap>(),
-                         *maps.rows, position, "bumpdiag");
+    expect_sweep_matches(light.as<LightMap>(), slopes.as<SlopeMap>(), slopes.as<SlopeMap>(), *maps.rows, position,
+                         "bumpdiag");
   }
 }
 
@@ -234,8 +231,8 @@ TEST(FastRenderers, SweepMatchesThePlainLoopOnRandomMaps) {
     for (const int lx : kLightColumns) {
       for (const int ly : kLightRows) {
         const LightPosition position{lx, ly, lx + kScreenWidth * ly};
-        expect_sweep_matches(light.as<LightMap>(), slopes_x.as<SlopeMap>(), slopes_y.as<SlopeMap>(),
-                             rows, position, recipe.name);
+        expect_sweep_matches(light.as<LightMap>(), slopes_x.as<SlopeMap>(), slopes_y.as<SlopeMap>(), rows,
+                             position, recipe.name);
       }
     }
   }
@@ -243,8 +240,7 @@ TEST(FastRenderers, SweepMatchesThePlainLoopOnRandomMaps) {
 
 TEST(FastRenderers, LinearMatchesThePlainLoopOverEveryReachableOffset) {
   std::mt19937 random(20240612);
-  std::vector<std::int32_t> offsets = {-32160, -32159, -321, -320,  -1,   0,
-                                       1,      320,    321,  32159, 32160};
+  std::vector<std::int32_t> offsets = {-32160, -32159, -321, -320, -1, 0, 1, 320, 321, 32159, 32160};
   for (std::int32_t offset = -32160; offset <= 32160; offset += 1103) offsets.push_back(offset);
   for (const SlopeRecipe& recipe : kSlopeRecipes) {
     HeapBlock light = random_light(random), slopes = random_slopes(random, recipe);
@@ -261,8 +257,7 @@ struct UnwrittenCase {
 };
 
 // Light beyond every corner and none at all; slopes all 0 so every step holds lit pixels.
-const UnwrittenCase kUnwrittenCases[] = {
-    {0, 0}, {-160, -100}, {160, 100}, {-160, 100}, {160, -100}};
+const UnwrittenCase kUnwrittenCases[] = {{0, 0}, {-160, -100}, {160, 100}, {-160, 100}, {160, -100}};
 
 TEST(FastRenderers, SweepLeavesRowZeroAndColumnZero) {
   RowOffsetTable rows;
@@ -276,8 +271,7 @@ TEST(FastRenderers, SweepLeavesRowZeroAndColumnZero) {
       const std::string what = describe(implementation.name, "flat slopes", c.lx, c.ly);
       int written = 0;
       for (int x = 0; x < kScreenWidth; ++x) written += screen.bytes()[x] != kSentinel;
-      for (int y = 1; y < kScreenHeight; ++y)
-        written += screen.bytes()[y * kScreenWidth] != kSentinel;
+      for (int y = 1; y < kScreenHeight; ++y) written += screen.bytes()[y * kScreenWidth] != kSentinel;
       EXPECT_EQ(written, 0) << what;
       EXPECT_NE(screen.bytes()[kScreenWidth + 1], kSentinel) << what;   // pixel (1, 1)
       EXPECT_NE(screen.bytes()[kScreenPixels - 1], kSentinel) << what;  // pixel (319, 199)
@@ -291,12 +285,10 @@ TEST(FastRenderers, LinearLeavesEverythingOutsideItsRange) {
     for (const auto& implementation : linear_implementations()) {
       HeapBlock screen(kScreenPixels, kSentinel);
       const std::int32_t offset = c.lx + kScreenWidth * c.ly;
-      implementation.render(screen.as<FrameBuffer>(), light.as<LightMap>(), slopes.as<SlopeMap>(),
-                            offset);
+      implementation.render(screen.as<FrameBuffer>(), light.as<LightMap>(), slopes.as<SlopeMap>(), offset);
       int written = 0;
       for (int p = 0; p < bumpsoft::kFirstPixel; ++p) written += screen.bytes()[p] != kSentinel;
-      for (int p = bumpsoft::kEndPixel; p < kScreenPixels; ++p)
-        written += screen.bytes()[p] != kSentinel;
+      for (int p = bumpsoft::kEndPixel; p < kScreenPixels; ++p) written += screen.bytes()[p] != kSentinel;
       EXPECT_EQ(written, 0) << implementation.name << " at offset " << offset;
       EXPECT_NE(screen.bytes()[bumpsoft::kFirstPixel], kSentinel) << implementation.name;
       EXPECT_NE(screen.bytes()[bumpsoft::kEndPixel - 1], kSentinel) << implementation.name;

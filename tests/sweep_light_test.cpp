@@ -49,7 +49,7 @@ TEST(RenderSweep, FlatSlopesShowTheDiscMovedAgainstTheLight) {
     for (int y = 0; y < kScreenHeight; ++y) {
       for (int x = 0; x < kScreenWidth; ++x) {
         const int u = x + lx, v = y + ly;
-        const int want = (x == 0 || y == 0)                          ? 0xEE  // never written
+        const int want = (x == 0 || y == 0)                       ? 0xEE  // never written
                          : (u < 0 || u > 319 || v < 0 || v > 199) ? 0
                                                                   : light[v * 320 + u];
         ASSERT_EQ(pixel(screen, x, y), want) << x << "," << y;
@@ -74,7 +74,7 @@ TEST(RenderSweep, ClipsEachAxisWithoutWrappingBetweenRows) {
   slopes_x[p + 1] = 4;
   slopes_x[p + 2] = 3;
   slopes_y[101 * 320 + 10] = -102;  // row -1
-  slopes_x[102 * 320 + 1] = -1;  // column 0: inside
+  slopes_x[102 * 320 + 1] = -1;     // column 0: inside
   render_sweep(screen, light, slopes_x, slopes_y, rows, LightPosition{0, 0, 0});
   EXPECT_EQ(screen[p], 0);
   EXPECT_EQ(screen[p + 1], 0);

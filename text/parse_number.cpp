@@ -14,7 +14,8 @@ int digit_value(char c, unsigned base) {
 
 NumberRead parse_number(std::string_view text, std::uint64_t largest, std::uint64_t& value, NumberForms forms) {
   unsigned base = 10;
-  if (forms == NumberForms::kDecimalOrHex && text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+  if (forms == NumberForms::kDecimalOrHex && text.size() >= 2 && text[0] == '0' &&
+      (text[1] == 'x' || text[1] == 'X')) {
     base = 16;
     text.remove_prefix(2);
   }

@@ -19,8 +19,8 @@ constexpr std::int64_t kAudioFramesDenominator = kDotClockHz / kAudioFractionGcd
 static_assert(kAudioFramesNumerator == 689'664 && kAudioFramesDenominator == 1007);
 
 // The most audio frames one video frame gets (684 or 685).
-constexpr int kMostAudioFramesPerFrame =
-    static_cast<int>((kAudioFramesNumerator + kAudioFramesDenominator - 1) / kAudioFramesDenominator);
+constexpr int kMostAudioFramesPerFrame = static_cast<int>((kAudioFramesNumerator + kAudioFramesDenominator - 1) /
+                                                          kAudioFramesDenominator);
 
 struct AudioPace {
   std::int64_t remainder = 0;  // of the audio frames handed out so far, in 1/1007ths of one

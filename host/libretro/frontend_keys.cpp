@@ -18,8 +18,10 @@ constexpr std::uint8_t kFunctionKeyCodes[15] = {0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x
 
 std::uint8_t set1_make_code_of_retro_key(unsigned keycode) {
   if (keycode >= kRetroKeyA && keycode < kRetroKeyA + 26) return kLetterCodes[keycode - kRetroKeyA];
-  if (keycode >= kRetroKey0 + 1 && keycode <= kRetroKey0 + 9) return static_cast<std::uint8_t>(keycode - kRetroKey0 + 1);
-  if (keycode >= kRetroKeyKeypad0 && keycode < kRetroKeyKeypad0 + 10) return kKeypadDigitCodes[keycode - kRetroKeyKeypad0];
+  if (keycode >= kRetroKey0 + 1 && keycode <= kRetroKey0 + 9)
+    return static_cast<std::uint8_t>(keycode - kRetroKey0 + 1);
+  if (keycode >= kRetroKeyKeypad0 && keycode < kRetroKeyKeypad0 + 10)
+    return kKeypadDigitCodes[keycode - kRetroKeyKeypad0];
   if (keycode >= kRetroKeyF1 && keycode < kRetroKeyF1 + 15) return kFunctionKeyCodes[keycode - kRetroKeyF1];
   switch (keycode) {
     case kRetroKeyEscape: return 0x01;

@@ -74,7 +74,7 @@ struct retro_system_av_info {
 };
 
 struct retro_system_info {
-  const char* library_name;      // the core's name
+  const char* library_name;  // the core's name
   const char* library_version;
   const char* valid_extensions;  // content file extensions, '|' between them
   bool need_fullpath;
@@ -103,8 +103,7 @@ struct retro_log_callback {
 
 using retro_environment_t = bool (*)(unsigned command, void* data);
 // One frame: `pitch` bytes from a row's start to the next one's; data nullptr repeats the last.
-using retro_video_refresh_t = void (*)(const void* data, unsigned width, unsigned height,
-                                       std::size_t pitch);
+using retro_video_refresh_t = void (*)(const void* data, unsigned width, unsigned height, std::size_t pitch);
 using retro_audio_sample_t = void (*)(std::int16_t left, std::int16_t right);
 // Interleaved left and right samples, `frames` of each; returns how many frames were taken.
 using retro_audio_sample_batch_t = std::size_t (*)(const std::int16_t* data, std::size_t frames);

@@ -53,17 +53,17 @@ retro_log_printf_t frontend_log = nullptr;
 
 FrameBuffer screen;
 PaletteDac dac;
-std::uint32_t colours[256];               // the palette widened to 8 bits, as 0x00RRGGBB
-std::uint32_t pixels[kScreenPixels];      // the last frame shown, through the colour table
+std::uint32_t colours[256];           // the palette widened to 8 bits, as 0x00RRGGBB
+std::uint32_t pixels[kScreenPixels];  // the last frame shown, through the colour table
 std::uint8_t keyboard_port = 0;
 AudioPace audio_pace;
 const std::int16_t silence[2 * kMostAudioFramesPerFrame] = {};
-bool frame_shown = false;                 // during retro_run: present_frame has shown one
-std::string output_line;                  // standard output up to its line's end
+bool frame_shown = false;  // during retro_run: present_frame has shown one
+std::string output_line;   // standard output up to its line's end
 
 enum class Run { kNone, kRunning, kEnded };
 Run run = Run::kNone;
-std::uint64_t frames_drawn = 0;           // since the effect's start
+std::uint64_t frames_drawn = 0;  // since the effect's start
 
 // A saved state: a tag, the frames drawn since the start (little-endian), the keyboard port and
 // whether the effect is over. Every frame follows from its number alone, so that is all of it.
@@ -88,7 +88,8 @@ void log_line(retro_log_level level, const char* text) {
 
 // The last frame and its audio to the frontend: once every retro_run.
 void show_frame() {
-  if (video_refresh != nullptr) video_refresh(pixels, kScreenWidth, kScreenHeight, kScreenWidth * sizeof pixels[0]);
+  if (video_refresh != nullptr)
+    video_refresh(pixels, kScreenWidth, kScreenHeight, kScreenWidth * sizeof pixels[0]);
   const int audio_frames = next_audio_frames(audio_pace);
   if (audio_batch != nullptr) audio_batch(silence, static_cast<std::size_t>(audio_frames));
   frame_shown = true;
@@ -230,7 +231,8 @@ void retro_set_input_state(retro_input_state_t) {}
 
 void retro_init() {
   retro_log_callback logging{nullptr};
-  if (environment != nullptr && environment(kRetroEnvironmentGetLogInterface, &logging)) frontend_log = logging.log;
+  if (environment != nullptr && environment(kRetroEnvironmentGetLogInterface, &logging))
+    frontend_log = logging.log;
 }
 
 void retro_deinit() {

@@ -98,9 +98,7 @@ void* allocate_map(std::size_t bytes) {
 }
 
 // The effect takes no switches of its own; the arguments are only kept for the tests to read.
-void read_command_line(int count, char** arguments) {
-  command_line.assign(arguments, arguments + count);
-}
+void read_command_line(int count, char** arguments) { command_line.assign(arguments, arguments + count); }
 
 void present_frame() { ++presents; }
 

@@ -32,11 +32,11 @@ void reset();
 void script_key(long port_read, std::uint8_t scan_code);
 
 Mode mode();
-const char* program_name();        // as given to set_graphics_mode
+const char* program_name();  // as given to set_graphics_mode
 const FrameBuffer& screen();
-long port_reads();                 // keyboard port reads so far, one per frame loop's Esc test
-long frames_presented();           // present_frame calls so far
-std::uint8_t keyboard_port();      // the latest key event
+long port_reads();             // keyboard port reads so far, one per frame loop's Esc test
+long frames_presented();       // present_frame calls so far
+std::uint8_t keyboard_port();  // the latest key event
 
 // The palette as written through the palette port.
 const Palette6& palette();

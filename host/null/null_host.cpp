@@ -6,7 +6,10 @@
 
 #include "core/display_port.h"
 
-namespace { FrameBuffer screen; long frames = 0; }
+namespace {
+FrameBuffer screen;
+long frames = 0;
+}  // namespace
 
 void read_command_line(int, char**) {}
 void* allocate_map(std::size_t bytes) { return std::malloc(bytes); }

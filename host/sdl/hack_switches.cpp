@@ -37,8 +37,11 @@ HackSwitches read_hack_switches(int count, const char* const* arguments) {
 
 std::string usage_text(const char* program) {
   const std::string name = program;
-  return "usage: " + name + " [-root] [-window-id ID] [--speed S]\n"
-         "       " + name + " --help | --version\n"
+  return "usage: " + name +
+         " [-root] [-window-id ID] [--speed S]\n"
+         "       " +
+         name +
+         " --help | --version\n"
          "Shows the effect in a window of its own. As a screensaver hack it draws into the window\n"
          "that XSCREENSAVER_WINDOW or -window-id names (decimal, or hexadecimal after 0x), and with\n"
          "-root alone on the root window; other switches are ignored. --speed S shows the same\n"
@@ -47,9 +50,13 @@ std::string usage_text(const char* program) {
          "keys:\n"
          "  Esc                 leave the effect\n"
          "  Alt+Enter, F11      toggle full screen\n"
-         "  F12, Print Screen   save the picture as seen, 4:3, as " + name + "-FRAME.png in the pictures folder\n"
+         "  F12, Print Screen   save the picture as seen, 4:3, as " +
+         name +
+         "-FRAME.png in the pictures folder\n"
          "  Shift+F12, Shift+Print Screen\n"
-         "                      save the exact 320x200 frame there as " + name + "-FRAME-320x200.png\n"
+         "                      save the exact 320x200 frame there as " +
+         name +
+         "-FRAME-320x200.png\n"
          "  (many desktops keep Print Screen for their own screenshots; F12 always reaches the effect)\n"
          "\n"
          "exit codes:\n"

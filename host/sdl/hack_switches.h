@@ -9,12 +9,12 @@
 #include "picture/frame_clock.h"
 
 struct HackSwitches {
-  bool help = false;     // --help, -help or -h: print the usage and end
-  bool version = false;  // --version or -version: print the version and end
-  bool root = false;     // -root: draw on the root window when no screensaver names a window
-  const char* window_id = nullptr;  // the text after -window-id, as given
-  bool window_id_missing = false;   // -window-id was the last argument
-  int speed = kFullSpeed;           // --speed S: the frames at S times the rate, in thousandths
+  bool help = false;                    // --help, -help or -h: print the usage and end
+  bool version = false;                 // --version or -version: print the version and end
+  bool root = false;                    // -root: draw on the root window when no screensaver names a window
+  const char* window_id = nullptr;      // the text after -window-id, as given
+  bool window_id_missing = false;       // -window-id was the last argument
+  int speed = kFullSpeed;               // --speed S: the frames at S times the rate, in thousandths
   const char* refused_speed = nullptr;  // the text after a --speed that is no speed ("" when none came)
 };
 

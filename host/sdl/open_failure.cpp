@@ -27,7 +27,8 @@ void fail_to_show(const char* program) {
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if (requested != nullptr)
-    fail_to_open(program, "the video driver \"%s\" shows nothing", escape_text(SDL_GetCurrentVideoDriver()).c_str());
+    fail_to_open(program, "the video driver \"%s\" shows nothing",
+                 escape_text(SDL_GetCurrentVideoDriver()).c_str());
   if (display == nullptr && wayland == nullptr)
     fail_to_open(program, "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
   // The variables are the user's text: escaped, so a control character cannot reach the terminal.

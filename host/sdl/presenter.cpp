@@ -39,7 +39,8 @@ bool open_textures(Presenter& presenter, SDL_Window* window) {
 void use_surface(Presenter& presenter, const SDL_Surface& surface) {
   open_surface_path(presenter.path.emplace<SurfacePath>());
   const Uint32 format = surface.format->format;
-  presenter.colour_format = SDL_AllocFormat(has_four_byte_channels(format) ? format : Uint32{SDL_PIXELFORMAT_ARGB8888});
+  presenter.colour_format = SDL_AllocFormat(has_four_byte_channels(format) ? format
+                                                                           : Uint32{SDL_PIXELFORMAT_ARGB8888});
 }
 
 // The window's surface, or null where it has none the processor can draw into: a surface of
@@ -61,8 +62,8 @@ bool reopen_on_visual(SDL_Window*& window, unsigned long visual) {
   int x, y, width, height;
   SDL_GetWindowPosition(window, &x, &y);
   SDL_GetWindowSize(window, &width, &height);
-  const Uint32 flags =
-      SDL_GetWindowFlags(window) & (SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+  const Uint32 flags = SDL_GetWindowFlags(window) &
+                       (SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   SDL_DestroyWindow(window);
   window = SDL_CreateWindow(title.c_str(), x, y, width, height, flags);
   return window != nullptr;

@@ -15,7 +15,7 @@ std::optional<std::string> session_bus_address(const char* bus_address, const ch
 }
 
 void settle_session_bus() {
-  const std::optional<std::string> address =
-      session_bus_address(std::getenv("DBUS_SESSION_BUS_ADDRESS"), std::getenv("XDG_RUNTIME_DIR"));
+  const std::optional<std::string> address = session_bus_address(std::getenv("DBUS_SESSION_BUS_ADDRESS"),
+                                                                 std::getenv("XDG_RUNTIME_DIR"));
   if (address) setenv("DBUS_SESSION_BUS_ADDRESS", address->c_str(), 0);
 }

@@ -24,15 +24,16 @@ void present_through_staging(SurfacePath& path, SDL_Surface* surface, const Pict
 }
 
 // Straight into the surface's memory, the rows of unchanged screen rows left as they are.
-void present_streamed(SurfacePath& path, SDL_Surface* surface, const PictureRect& picture, const FrameBuffer& screen,
-                      const std::uint32_t (&colours)[256]) {
+void present_streamed(SurfacePath& path, SDL_Surface* surface, const PictureRect& picture,
+                      const FrameBuffer& screen, const std::uint32_t (&colours)[256]) {
   KeptPicture& kept = path.kept;
   const bool same_place = kept.valid && kept.pixels == surface->pixels && kept.pitch == surface->pitch &&
                           std::memcmp(&kept.picture, &picture, sizeof picture) == 0 &&
                           std::memcmp(kept.colours, colours, sizeof colours) == 0;
   bool unchanged[kScreenHeight];
   for (int y = 0; y < kScreenHeight; ++y)
-    unchanged[y] = same_place && std::memcmp(kept.screen + y * kScreenWidth, screen + y * kScreenWidth, kScreenWidth) == 0;
+    unchanged[y] = same_place &&
+                   std::memcmp(kept.screen + y * kScreenWidth, screen + y * kScreenWidth, kScreenWidth) == 0;
   auto* origin = static_cast<std::uint8_t*>(surface->pixels) + picture.y * surface->pitch + picture.x * 4;
   crisp_scale_streaming(path.scale, screen, colours, origin, surface->pitch, unchanged);
   kept.valid = true;

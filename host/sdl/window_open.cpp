@@ -20,7 +20,7 @@ namespace {
 
 // Opens the SDL video subsystem or ends the process naming the reason.
 void start_video(const char* program) {
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");        // SIGINT and SIGTERM end the effect like Esc
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM end the effect like Esc
   settle_session_bus();
   const char* requested = std::getenv("SDL_VIDEODRIVER");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");

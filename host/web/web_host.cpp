@@ -21,7 +21,7 @@ namespace {
 
 FrameBuffer screen;
 PaletteDac dac;
-std::uint32_t colours[256];          // dac expanded to 8 bits, bytes in canvas order R, G, B, A
+std::uint32_t colours[256];                  // dac expanded to 8 bits, bytes in canvas order R, G, B, A
 std::uint32_t canvas_pixels[kScreenPixels];  // the screen through the colour table
 std::uint8_t keyboard_port = 0;
 CrispScale scaler;
@@ -35,6 +35,8 @@ void present() {
 
 }  // namespace
 
+// The bodies below are JavaScript, which the formatter would take apart.
+// clang-format off
 EM_JS(void, page_show_graphics, (const char* name, const std::uint32_t* pixels, double frame_period_ms), {
   bumpfx.showGraphics(UTF8ToString(name), pixels, frame_period_ms);
 });
@@ -55,6 +57,7 @@ EM_ASYNC_JS(void, page_end_run, (int code), {
   bumpfx.ended(code);
   await new Promise(() => {});
 });
+// clang-format on
 
 namespace {
 
@@ -88,8 +91,8 @@ void palette_begin(std::uint8_t index) { dac_begin(dac, index); }
 
 void palette_write(std::uint8_t value) {
   dac_write_colour(dac, value, [](int entry, Colour8 colour) {
-    colours[entry] =
-        opaque_black() | std::uint32_t{colour.blue} << 16 | std::uint32_t{colour.green} << 8 | colour.red;
+    colours[entry] = opaque_black() | std::uint32_t{colour.blue} << 16 | std::uint32_t{colour.green} << 8 |
+                     colour.red;
   });
 }
 

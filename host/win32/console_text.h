@@ -11,4 +11,5 @@ void write_console(DWORD which, const char* text);
 
 // "PROGRAM: cannot open a window: REASON" on standard error, REASON formatted as printf does
 // (a failed call's reason ends in its GetLastError, "(error N)"), then exit code 1.
-[[noreturn]] __attribute__((format(gnu_printf, 2, 3))) void fail_to_open(const char* program, const char* reason, ...);
+[[noreturn]] __attribute__((format(gnu_printf, 2, 3))) void fail_to_open(const char* program, const char* reason,
+                                                                         ...);

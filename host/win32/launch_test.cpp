@@ -63,8 +63,10 @@ TEST(Launch, OnlyAMoveBeyondTheSlackCountsOnEitherAxis) {
     int x, y;
     bool moved;
   };
-  const MoveCase cases[] = {{100, 100, false}, {100 + kMouseSlack, 100 - kMouseSlack, false},
-                            {100 + kMouseSlack + 1, 100, true}, {100, 100 - kMouseSlack - 1, true},
+  const MoveCase cases[] = {{100, 100, false},
+                            {100 + kMouseSlack, 100 - kMouseSlack, false},
+                            {100 + kMouseSlack + 1, 100, true},
+                            {100, 100 - kMouseSlack - 1, true},
                             {0, 0, true}};
   for (const MoveCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));

@@ -104,9 +104,12 @@ std::uint32_t key_lparam_with_scan_code(WPARAM virtual_key, LPARAM lparam) {
 // A running screensaver ends on a key, a click or a real move of the pointer.
 bool ends_screensaver(UINT message, LPARAM lparam) {
   switch (message) {
-    case WM_KEYDOWN: case WM_SYSKEYDOWN:
-    case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN: case WM_XBUTTONDOWN:
-      return true;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_XBUTTONDOWN: return true;
     case WM_MOUSEMOVE: {
       const int x = static_cast<short>(LOWORD(lparam)), y = static_cast<short>(HIWORD(lparam));
       if (!pointer_seen) {
@@ -117,8 +120,7 @@ bool ends_screensaver(UINT message, LPARAM lparam) {
       }
       return moved_beyond_slack(first_pointer_x, first_pointer_y, x, y);
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -143,12 +145,14 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
     return 0;
   }
   switch (message) {
-    case WM_KEYDOWN: case WM_SYSKEYDOWN: case WM_KEYUP: case WM_SYSKEYUP:
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
       take_key(message, wparam, lparam);
       return 0;  // never to DefWindowProc: Alt and F10 would open the system menu and stall the frames
     case WM_SYSCHAR:
-    case WM_CHAR:
-      return 0;
+    case WM_CHAR: return 0;
     case WM_SYSCOMMAND:
       // No menu from the keyboard, and no other screensaver over this one.
       if ((wparam & 0xFFF0) == SC_KEYMENU || (wparam & 0xFFF0) == SC_SCREENSAVE) return 0;
@@ -156,8 +160,7 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
     case WM_CLOSE:
       closed = true;  // the run ends at the next frame, with exit code 0
       return 0;
-    case WM_QUERYENDSESSION:
-      return TRUE;
+    case WM_QUERYENDSESSION: return TRUE;
     case WM_ENDSESSION:
       if (wparam) closed = true;
       return 0;
@@ -189,8 +192,7 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
       client_width = LOWORD(lparam);
       client_height = HIWORD(lparam);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;  // every pixel is drawn by the picture, bars included
+    case WM_ERASEBKGND: return 1;  // every pixel is drawn by the picture, bars included
     case WM_PAINT: {
       PAINTSTRUCT paint;
       BeginPaint(hwnd, &paint);
@@ -198,8 +200,7 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
       repaint_picture(picture, window_dc);
       return 0;
     }
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcW(hwnd, message, wparam, lparam);
 }

@@ -99,7 +99,7 @@ HRESULT encode(const Screenshot& shot, IStream* stream) {
   if (SUCCEEDED(result)) result = frame->Initialize(nullptr);
   if (SUCCEEDED(result))
     result = shot.order.kind == ScreenshotKind::kExactFrame ? write_exact(factory.p, frame.p, shot)
-                                                      : write_picture(frame.p, shot);
+                                                            : write_picture(frame.p, shot);
   if (SUCCEEDED(result)) result = frame->Commit();
   if (SUCCEEDED(result)) result = encoder->Commit();
   return result;
@@ -113,8 +113,8 @@ HRESULT write_file(const std::wstring& path, const std::uint8_t* bytes, std::siz
     std::lock_guard<std::mutex> hold(hidden_lock);
     if (abandoned) return E_ABORT;
     hidden_now = path;
-    file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_HIDDEN,
-                       nullptr);
+    file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_HIDDEN, nullptr);
   }
   if (file == INVALID_HANDLE_VALUE) return HRESULT_FROM_WIN32(GetLastError());
   DWORD written = 0;
@@ -149,10 +149,12 @@ HRESULT save_encoded(const Screenshot& shot, IStream* stream, const std::wstring
 
 // Gives the finished file `hidden` the first of the shot's names not taken in `folder`, so no older
 // picture is lost; `path` is then the name it has.
-HRESULT give_name(const std::wstring& hidden, const std::string& folder, const Screenshot& shot, std::string& path) {
+HRESULT give_name(const std::wstring& hidden, const std::string& folder, const Screenshot& shot,
+                  std::string& path) {
   for (int copy = 1; copy <= kMostScreenshotCopies; ++copy) {
     path = folder + "\\" + screenshot_name(shot.order.program, shot.order.frame, shot.order.kind, copy);
-    if (MoveFileExW(hidden.c_str(), wide(path).c_str(), 0)) return S_OK;  // no replacing: an existing name is taken
+    if (MoveFileExW(hidden.c_str(), wide(path).c_str(), 0))
+      return S_OK;  // no replacing: an existing name is taken
     const DWORD error = GetLastError();
     if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return HRESULT_FROM_WIN32(error);
   }
@@ -170,8 +172,8 @@ void write_shot(const Screenshot& shot, ScreenshotOutcome& outcome) {
   }
   const std::string first_name = screenshot_name(shot.order.program, shot.order.frame, shot.order.kind);
   std::string path = folder + "\\" + first_name;
-  const std::wstring hidden =
-      wide(folder + "\\." + first_name + "." + std::to_string(GetCurrentProcessId()) + ".part");
+  const std::wstring hidden = wide(folder + "\\." + first_name + "." + std::to_string(GetCurrentProcessId()) +
+                                   ".part");
   HRESULT result = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   const bool com_started = SUCCEEDED(result);
   if (com_started) {
@@ -228,8 +230,8 @@ void open_screenshot_key(ScreenshotKey& key, const char* program) {
   key.place = pictures_place(nullptr);
 }
 
-void press_screenshot_key(const ScreenshotKey& key, bool exact_frame, std::uint64_t frame, const FrameBuffer& screen,
-                          const PaletteDac& dac, const PictureRect& shown) {
+void press_screenshot_key(const ScreenshotKey& key, bool exact_frame, std::uint64_t frame,
+                          const FrameBuffer& screen, const PaletteDac& dac, const PictureRect& shown) {
   const ScreenshotOrder order{key.title.program, frame,
                               exact_frame ? ScreenshotKind::kExactFrame : ScreenshotKind::kPicture,
                               screenshot_picture_size(shown)};

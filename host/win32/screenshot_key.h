@@ -26,8 +26,8 @@ void open_screenshot_key(ScreenshotKey& key, const char* program);
 
 // Hands the frame on screen to the writer and returns at once; `shown` is the picture in the
 // window now. What became of it is said on standard error.
-void press_screenshot_key(const ScreenshotKey& key, bool exact_frame, std::uint64_t frame, const FrameBuffer& screen,
-                          const PaletteDac& dac, const PictureRect& shown);
+void press_screenshot_key(const ScreenshotKey& key, bool exact_frame, std::uint64_t frame,
+                          const FrameBuffer& screen, const PaletteDac& dac, const PictureRect& shown);
 
 // Puts the latest press's news in the title, and the program's name back three seconds later;
 // full screen and a screensaver's window show no title, and theirs is never changed.

@@ -67,7 +67,8 @@ void read_command_line(int count, char** arguments) {
 void set_graphics_mode(const char* program_name) {
   if (refused_speed != nullptr) {
     char line[512];
-    std::snprintf(line, sizeof line, "%s: --speed takes a number above 0 and at most 1 (0.5 is half the rate), not \"%s\"\n",
+    std::snprintf(line, sizeof line,
+                  "%s: --speed takes a number above 0 and at most 1 (0.5 is half the rate), not \"%s\"\n",
                   program_name, escape_text(refused_speed).c_str());
     write_console(STD_ERROR_HANDLE, line);
     exit_process(1);

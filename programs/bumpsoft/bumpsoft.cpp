@@ -49,7 +49,7 @@ LightPosition soft_light(AngleAccumulator& a) {
   LightPosition position{};
   position.ly = static_cast<std::int32_t>(
       std::lrint(multiply_extended(cos_extended(multiply_extended(radians, kVerticalFrequency)),
-                                    static_cast<long double>(kVerticalAmplitude))));
+                                   static_cast<long double>(kVerticalAmplitude))));
   position.lx = light_coordinate_sin(radians, kHorizontalAmplitude);
   position.offset = kScreenWidth * position.ly + position.lx;
   advance_angle(a, kAngleStep);

@@ -52,23 +52,19 @@ inline __m128i index_sse2(__m128i biased, __m128i inside) {
 // 321 * slope for four 16-bit slopes, in 32-bit lanes: madd pairs each slope with 321 and its
 // zero neighbour with 0.
 inline __m128i diagonal_shift_low(__m128i slopes16) {
-  return _mm_madd_epi16(_mm_unpacklo_epi16(slopes16, _mm_setzero_si128()),
-                        _mm_set1_epi32(kDiagonal));
+  return _mm_madd_epi16(_mm_unpacklo_epi16(slopes16, _mm_setzero_si128()), _mm_set1_epi32(kDiagonal));
 }
 
 inline __m128i diagonal_shift_high(__m128i slopes16) {
-  return _mm_madd_epi16(_mm_unpackhi_epi16(slopes16, _mm_setzero_si128()),
-                        _mm_set1_epi32(kDiagonal));
+  return _mm_madd_epi16(_mm_unpackhi_epi16(slopes16, _mm_setzero_si128()), _mm_set1_epi32(kDiagonal));
 }
 
 // Sixteen equal slopes read sixteen consecutive light bytes: when all of them lie inside the map
 // one load does every look-up, when none does the step is black. Most of bumpsoft's screen is
 // flat ground, made of such steps; the rest take the general path.
 BUMPFX_ALWAYS_INLINE bool store_flat_step(FrameBuffer& screen, int p, const LightMap& light,
-                                          const SlopeMap& slopes, __m128i step_slopes,
-                                          std::int32_t offset) {
-  if (_mm_movemask_epi8(_mm_cmpeq_epi8(step_slopes, _mm_set1_epi8(slopes[p]))) != 0xFFFF)
-    return false;
+                                          const SlopeMap& slopes, __m128i step_slopes, std::int32_t offset) {
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(step_slopes, _mm_set1_epi8(slopes[p]))) != 0xFFFF) return false;
   const std::int32_t first = offset + p + kDiagonal * slopes[p];
   const std::int32_t last = first + kLightStep - 1;
   __m128i pixels;
@@ -85,8 +81,7 @@ BUMPFX_ALWAYS_INLINE bool store_flat_step(FrameBuffer& screen, int p, const Ligh
 
 }  // namespace
 
-void render_linear_sse2(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes,
-                        std::int32_t offset) {
+void render_linear_sse2(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes, std::int32_t offset) {
   const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
   const __m128i four = _mm_set1_epi32(4);
   for (int step = kFirstPixel; step < kEndPixel; step += kLightStep) {
@@ -105,13 +100,13 @@ void render_linear_sse2(FrameBuffer& screen, const LightMap& light, const SlopeM
                                             _mm_add_epi32(k3, diagonal_shift_high(g1)));
     const __m128i inside0 = inside_sse2(biased0);
     const __m128i inside1 = inside_sse2(biased1);
-    store_light_step(screen, p, light, _mm_packs_epi16(inside0, inside1),
-                     index_sse2(biased0, inside0), index_sse2(biased1, inside1));
+    store_light_step(screen, p, light, _mm_packs_epi16(inside0, inside1), index_sse2(biased0, inside0),
+                     index_sse2(biased1, inside1));
   }
 }
 
-BUMPFX_TARGET_AVX2 void render_linear_avx2(FrameBuffer& screen, const LightMap& light,
-                                           const SlopeMap& slopes, std::int32_t offset) {
+BUMPFX_TARGET_AVX2 void render_linear_avx2(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes,
+                                           std::int32_t offset) {
   // unpacklo/hi work within each 128-bit half, so the 32-bit lanes hold pixels 0-3 and 8-11,
   // then 4-7 and 12-15; packs puts them back in order.
   const __m256i lanes_low = _mm256_setr_epi32(0, 1, 2, 3, 8, 9, 10, 11);
@@ -125,26 +120,21 @@ BUMPFX_TARGET_AVX2 void render_linear_avx2(FrameBuffer& screen, const LightMap& 
     if (store_flat_step(screen, p, light, slopes, step_slopes, offset)) continue;
     const __m256i g = _mm256_cvtepi8_epi16(step_slopes);
     const __m256i base = _mm256_set1_epi32(offset + p - kBias);
-    const __m256i shift_low =
-        _mm256_madd_epi16(_mm256_unpacklo_epi16(g, _mm256_setzero_si256()), diagonal);
-    const __m256i shift_high =
-        _mm256_madd_epi16(_mm256_unpackhi_epi16(g, _mm256_setzero_si256()), diagonal);
-    const __m256i biased =
-        _mm256_packs_epi32(_mm256_add_epi32(_mm256_add_epi32(base, lanes_low), shift_low),
-                           _mm256_add_epi32(_mm256_add_epi32(base, lanes_high), shift_high));
+    const __m256i shift_low = _mm256_madd_epi16(_mm256_unpacklo_epi16(g, _mm256_setzero_si256()), diagonal);
+    const __m256i shift_high = _mm256_madd_epi16(_mm256_unpackhi_epi16(g, _mm256_setzero_si256()), diagonal);
+    const __m256i biased = _mm256_packs_epi32(_mm256_add_epi32(_mm256_add_epi32(base, lanes_low), shift_low),
+                                              _mm256_add_epi32(_mm256_add_epi32(base, lanes_high), shift_high));
     const __m256i inside = _mm256_and_si256(_mm256_cmpgt_epi16(biased, first_inside),
                                             _mm256_cmpgt_epi16(last_inside, biased));
-    const __m256i index = _mm256_and_si256(
-        inside, _mm256_xor_si256(biased, _mm256_set1_epi16(static_cast<short>(0x8000))));
-    store_light_step(
-        screen, p, light,
-        _mm_packs_epi16(_mm256_castsi256_si128(inside), _mm256_extracti128_si256(inside, 1)),
-        _mm256_castsi256_si128(index), _mm256_extracti128_si256(index, 1));
+    const __m256i index = _mm256_and_si256(inside, _mm256_xor_si256(biased, _mm256_set1_epi16(
+                                                                                static_cast<short>(0x8000))));
+    store_light_step(screen, p, light,
+                     _mm_packs_epi16(_mm256_castsi256_si128(inside), _mm256_extracti128_si256(inside, 1)),
+                     _mm256_castsi256_si128(index), _mm256_extracti128_si256(index, 1));
   }
 }
 
-void render_linear(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes,
-                   std::int32_t offset) {
+void render_linear(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes, std::int32_t offset) {
   static const bool avx2 = cpu_has_avx2();
   if (avx2) {
     render_linear_avx2(screen, light, slopes, offset);
@@ -199,8 +189,7 @@ inline uint16x8_t narrow_index(int32x4_t k0, uint32x4_t inside0, int32x4_t k1, u
 
 }  // namespace
 
-void render_linear_neon(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes,
-                        std::int32_t offset) {
+void render_linear_neon(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes, std::int32_t offset) {
   static constexpr std::int32_t kLanes[4] = {0, 1, 2, 3};
   const int32x4_t lane = vld1q_s32(kLanes);
   const int32x4_t four = vdupq_n_s32(4);
@@ -219,16 +208,14 @@ void render_linear_neon(FrameBuffer& screen, const LightMap& light, const SlopeM
     const int32x4_t k3 = index_neon(first3, vget_high_s16(g1));
     const uint32x4_t inside0 = inside_neon(k0), inside1 = inside_neon(k1);
     const uint32x4_t inside2 = inside_neon(k2), inside3 = inside_neon(k3);
-    const uint8x16_t inside =
-        vcombine_u8(vmovn_u16(vcombine_u16(vmovn_u32(inside0), vmovn_u32(inside1))),
-                    vmovn_u16(vcombine_u16(vmovn_u32(inside2), vmovn_u32(inside3))));
+    const uint8x16_t inside = vcombine_u8(vmovn_u16(vcombine_u16(vmovn_u32(inside0), vmovn_u32(inside1))),
+                                          vmovn_u16(vcombine_u16(vmovn_u32(inside2), vmovn_u32(inside3))));
     store_light_step_neon(screen, p, light, inside, narrow_index(k0, inside0, k1, inside1),
                           narrow_index(k2, inside2, k3, inside3));
   }
 }
 
-void render_linear(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes,
-                   std::int32_t offset) {
+void render_linear(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes, std::int32_t offset) {
   render_linear_neon(screen, light, slopes, offset);
 }
 
@@ -239,8 +226,7 @@ void render_linear(FrameBuffer& screen, const LightMap& light, const SlopeMap& s
 namespace bumpsoft {
 
 // Without a vector twin for this architecture the plain loop is the renderer.
-void render_linear(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes,
-                   std::int32_t offset) {
+void render_linear(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes, std::int32_t offset) {
   render_linear_reference(screen, light, slopes, offset);
 }
 

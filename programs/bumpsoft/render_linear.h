@@ -19,8 +19,7 @@ constexpr int kDiagonal = kScreenWidth + 1;
 
 // For p from 321 to 63679: K = offset + p + 321 * slope; the pixel shows light[K] when
 // 0 < K < 64000, otherwise 0. Nothing outside that range of the screen is written.
-void render_linear(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes,
-                   std::int32_t offset);
+void render_linear(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes, std::int32_t offset);
 
 // The same frame, one pixel at a time: the plain loop every faster implementation must match.
 void render_linear_reference(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes,
@@ -29,20 +28,17 @@ void render_linear_reference(FrameBuffer& screen, const LightMap& light, const S
 #if BUMPFX_X86_64
 
 // 16 pixels per step, K in 32-bit lanes; any x86-64.
-void render_linear_sse2(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes,
-                        std::int32_t offset);
+void render_linear_sse2(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes, std::int32_t offset);
 
 // The same in 256-bit registers; call only when cpu_has_avx2().
-void render_linear_avx2(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes,
-                        std::int32_t offset);
+void render_linear_avx2(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes, std::int32_t offset);
 
 #endif
 
 #if BUMPFX_ARM64
 
 // 16 pixels per step in NEON registers, K in 32-bit lanes; any arm64.
-void render_linear_neon(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes,
-                        std::int32_t offset);
+void render_linear_neon(FrameBuffer& screen, const LightMap& light, const SlopeMap& slopes, std::int32_t offset);
 
 #endif
 

@@ -21,8 +21,8 @@ volatile sig_atomic_t temporary_exists = 0;
 
 // Every signal whose default action ends the process and that a handler can catch.
 constexpr int kFatalSignals[] = {
-    SIGHUP, SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,    SIGUSR1, SIGSEGV,
-    SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGPROF, SIGSYS, SIGVTALRM,
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE, SIGUSR1,
+    SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGPROF, SIGSYS, SIGVTALRM,
 #ifdef SIGPOLL
     SIGPOLL,
 #endif
@@ -262,7 +262,8 @@ bool commit_output_new(OutputFile& output, bool& taken, std::string& error) {
   if (std::fflush(stream) != 0 || std::ferror(stream) != 0 || fsync(fileno(stream)) != 0) {
     error_number = errno;
   } else if (output.temporary.empty()) {
-    named = linkat(AT_FDCWD, descriptor_path(fileno(stream)).c_str(), AT_FDCWD, output.target.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    named = linkat(AT_FDCWD, descriptor_path(fileno(stream)).c_str(), AT_FDCWD, output.target.c_str(),
+                   AT_SYMLINK_FOLLOW) == 0;
     error_number = named ? 0 : errno;
   } else {
     SignalsHeld held;

@@ -72,7 +72,8 @@ TEST(BumpshotCommandLine, BadInputExitsWith2OneLineAndNoFile) {
       {{"--size", "16256x16256", "bumpxy", "0-1", "v.webm"}, "not 16256x16256"},
       {{"--fps", "60", "bumpxy", "0", "a.png"}, "--fps is for animations: .gif, .webp, .mp4 or .webm"},
       {{"--every-frame", "bumpxy", "0", "a.pgm"}, "--every-frame is for animations"},
-      {{"--fps", "0", "bumpxy", "0-9", "a.mp4"}, "frame rate '0' is not a number of frames a second from 1 to 1000"},
+      {{"--fps", "0", "bumpxy", "0-9", "a.mp4"},
+       "frame rate '0' is not a number of frames a second from 1 to 1000"},
       {{"--fps", "0.999", "bumpxy", "0-9", "a.mp4"}, "frame rate '0.999' is not"},
       {{"--fps", "1000.001", "bumpxy", "0-9", "a.mp4"}, "frame rate '1000.001' is not"},
       {{"--fps", "60.1234", "bumpxy", "0-9", "a.mp4"}, "frame rate '60.1234' is not"},
@@ -148,8 +149,8 @@ TEST(BumpshotCommandLine, HelpAndVersion) {
     EXPECT_EQ(run.err, "") << flag;
     EXPECT_EQ(run.out.rfind("usage: bumpshot PROGRAM FRAME OUTPUT\n", 0), 0u) << run.out;
     for (const char* mentioned : {"FIRST-LAST", ".pgm", ".png", ".gif", ".webp", ".mp4", ".webm", "--size WxH",
-                                  "--fps N", "--every-frame", "--quality best|share|small", "71%",
-                                  "70.086", "BT.709", "bumpxy", "bumpdiag", "bumpsoft", "203", "255"}) {
+                                  "--fps N", "--every-frame", "--quality best|share|small", "71%", "70.086",
+                                  "BT.709", "bumpxy", "bumpdiag", "bumpsoft", "203", "255"}) {
       EXPECT_NE(run.out.find(mentioned), std::string::npos) << flag << " mentions " << mentioned;
     }
   }

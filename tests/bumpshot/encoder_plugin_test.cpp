@@ -44,7 +44,8 @@ std::string real_plugin() { return read_file(fs::path(BUMPSHOT_PATH).parent_path
 
 std::string for_another_machine() {
   std::string plugin = real_plugin();
-  plugin[18] = static_cast<char>(static_cast<unsigned char>(plugin[18]) == 0xB7 ? 0x3E : 0xB7);  // e_machine: arm64, or x86-64 on arm64
+  plugin[18] = static_cast<char>(
+      static_cast<unsigned char>(plugin[18]) == 0xB7 ? 0x3E : 0xB7);  // e_machine: arm64, or x86-64 on arm64
   plugin[19] = 0;
   return plugin;
 }

@@ -67,9 +67,9 @@ TEST(BumpshotFrames, PaletteIsTheRampWidenedToEightBits) {
   ASSERT_EQ(bumpshot({"bumpsoft", "0", scratch.dir / "f.png"}).exit_code, 0);
   PngImage image;
   ASSERT_TRUE(decode_png(scratch.dir / "f.png", image));
-  const std::pair<int, Rgb> entries[] = {
-      {0, {0, 0, 0}},     {63, {0, 0, 0}},         {64, {0, 0, 4}},         {100, {36, 48, 77}},
-      {189, {125, 170, 255}}, {190, {0, 0, 0}},    {255, {0, 0, 0}}};
+  const std::pair<int, Rgb> entries[] = {{0, {0, 0, 0}},      {63, {0, 0, 0}},        {64, {0, 0, 4}},
+                                         {100, {36, 48, 77}}, {189, {125, 170, 255}}, {190, {0, 0, 0}},
+                                         {255, {0, 0, 0}}};
   for (const auto& [index, rgb] : entries) EXPECT_EQ(image.palette.at(index), rgb) << "entry " << index;
 }
 

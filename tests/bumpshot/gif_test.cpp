@@ -36,11 +36,15 @@ TEST(BumpshotGif, GifShowsItsFramesExactlyLoopingAtTheirTimes) {
     int images;
     bool raw = false;  // --size 320x200: the frames themselves; else 4:3, every fifth row twice
   };
-  const Case cases[] = {{"bumpxy", "0-3", 0, 3, kEveryFrame, 4},      {"bumpdiag", "40-52", 40, 52, kTrueSpeed, 7},
-                        {"bumpsoft", "7", 7, 7, kTrueSpeed, 1},       {"bumpsoft", "100-100", 100, 100, kEveryFrame, 1},
-                        {"bumpsoft", "0-149", 0, 149, kTrueSpeed, 75}, {"bumpsoft", "0-149", 0, 149, kEveryFrame, 150},
+  const Case cases[] = {{"bumpxy", "0-3", 0, 3, kEveryFrame, 4},
+                        {"bumpdiag", "40-52", 40, 52, kTrueSpeed, 7},
+                        {"bumpsoft", "7", 7, 7, kTrueSpeed, 1},
+                        {"bumpsoft", "100-100", 100, 100, kEveryFrame, 1},
+                        {"bumpsoft", "0-149", 0, 149, kTrueSpeed, 75},
+                        {"bumpsoft", "0-149", 0, 149, kEveryFrame, 150},
                         {"bumpsoft", "10-49", 10, 49, kFps25, 14},
-                        {"bumpxy", "0-3", 0, 3, kEveryFrame, 4, true}, {"bumpsoft", "0-149", 0, 149, kTrueSpeed, 75, true}};
+                        {"bumpxy", "0-3", 0, 3, kEveryFrame, 4, true},
+                        {"bumpsoft", "0-149", 0, 149, kTrueSpeed, 75, true}};
   for (const Case& c : cases) {
     const std::string what = std::string(c.program) + " " + c.frames + " " + (c.pace.option ? c.pace.option : "") +
                              (c.raw ? " --size 320x200" : "");
@@ -79,16 +83,20 @@ TEST(BumpshotGif, GifShowsItsFramesExactlyLoopingAtTheirTimes) {
         EXPECT_TRUE(loop_counts(gif->SavedImages[i]).empty()) << what << " image " << i;
       }
       EXPECT_TRUE(at.Left >= 0 && at.Top >= 0 && at.Width > 0 && at.Height > 0 && at.Left + at.Width <= 320 &&
-                  at.Top + at.Height <= height) << what << " image " << i << " lies inside the screen";
+                  at.Top + at.Height <= height)
+          << what << " image " << i << " lies inside the screen";
       EXPECT_FALSE(at.Interlace);
       EXPECT_EQ(at.ColorMap, nullptr) << "frames use the global palette";
       GraphicsControlBlock control{};
       ASSERT_EQ(DGifSavedExtensionToGCB(gif.get(), i, &control), GIF_OK) << what << " image " << i;
       EXPECT_GE(control.DelayTime, 2) << what << " image " << i << ": browsers slow shorter ones to 1/10 s";
-      EXPECT_NEAR(elapsed / 100.0, i * 1000.0 / c.pace.images_mhz, 0.010) << what << " image " << i << " starts on time";
+      EXPECT_NEAR(elapsed / 100.0, i * 1000.0 / c.pace.images_mhz, 0.010)
+          << what << " image " << i << " starts on time";
       elapsed += control.DelayTime;
       EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT) << what << " image " << i;
-      if (i == 0) { EXPECT_EQ(control.TransparentColor, NO_TRANSPARENT_COLOR); }
+      if (i == 0) {
+        EXPECT_EQ(control.TransparentColor, NO_TRANSPARENT_COLOR);
+      }
     }
     if (c.images > 1) {
       const double length = static_cast<double>(expected.size()) * 1000 / c.pace.frames_mhz;
@@ -97,7 +105,8 @@ TEST(BumpshotGif, GifShowsItsFramesExactlyLoopingAtTheirTimes) {
     const std::vector<std::vector<Rgb>> shown = shown_frames(*gif);
     for (int i = 0; i < gif->ImageCount; ++i) {
       const std::size_t frame = static_cast<std::size_t>(i * c.pace.frames_mhz / c.pace.images_mhz);
-      EXPECT_EQ(shown[i], frame_colours(c.raw ? expected[frame] : tall_reference(expected[frame]))) << what << " image " << i << ": frame " << c.first + frame;
+      EXPECT_EQ(shown[i], frame_colours(c.raw ? expected[frame] : tall_reference(expected[frame])))
+          << what << " image " << i << ": frame " << c.first + frame;
     }
   }
 }
@@ -108,7 +117,7 @@ TEST(BumpshotGif, GifShowsItsFramesExactlyLoopingAtTheirTimes) {
 // 256 with entries to spare, and one of 3, whose table is 4 entries.
 TEST(BumpshotGif, GifWriterKeepsEveryFrameExact) {
   struct PaletteCase {
-    int blacks;  // entries 0 to blacks - 1 black, as the ramp's dark end; the rest distinct
+    int blacks;   // entries 0 to blacks - 1 black, as the ramp's dark end; the rest distinct
     int modulus;  // entries repeat after this many
     int table;
   };
@@ -133,9 +142,11 @@ TEST(BumpshotGif, GifWriterKeepsEveryFrameExact) {
     const Frame corner = make([](int x, int y) { return x >= 300 && y >= 190 ? 200 : (x + y) % 256; });
     const Frame blacks = make([](int x, int y) { return (x * 7 + y) % 64; });
     const Frame lit = make([](int x, int y) { return x < 160 ? (x * 7 + y) % 64 : 100 + y % 50; });
-    const std::vector<std::vector<Frame>> sequences = {
-        {gradient, gradient, gradient}, {gradient, one_pixel, gradient}, {gradient, shifted, gradient},
-        {gradient, corner, corner, gradient}, {blacks, lit, blacks}};
+    const std::vector<std::vector<Frame>> sequences = {{gradient, gradient, gradient},
+                                                       {gradient, one_pixel, gradient},
+                                                       {gradient, shifted, gradient},
+                                                       {gradient, corner, corner, gradient},
+                                                       {blacks, lit, blacks}};
     for (std::size_t s = 0; s < sequences.size(); ++s) {
       const std::vector<Frame>& frames = sequences[s];
       Scratch scratch;
@@ -143,13 +154,15 @@ TEST(BumpshotGif, GifWriterKeepsEveryFrameExact) {
       std::FILE* file = std::fopen(path.c_str(), "wb");
       ASSERT_NE(file, nullptr);
       std::size_t next = 0;
-      const AnimationTiming timing = animation_timing(kGifEveryFrame, frames.size(), kGifTicksPerSecond, kShortestGifDelay);
+      const AnimationTiming timing = animation_timing(kGifEveryFrame, frames.size(), kGifTicksPerSecond,
+                                                      kShortestGifDelay);
       const bool written = write_gif(file, palette, 320, 200, timing, [&] { return frames[next++].data(); });
       std::fclose(file);
       ASSERT_TRUE(written) << "palette of " << p.table << ", sequence " << s;
       Gif gif = decode_gif(path);
       ASSERT_TRUE(gif) << "palette of " << p.table << ", sequence " << s;
-      ASSERT_EQ(gif->ImageCount, static_cast<int>(frames.size())) << "palette of " << p.table << ", sequence " << s;
+      ASSERT_EQ(gif->ImageCount, static_cast<int>(frames.size()))
+          << "palette of " << p.table << ", sequence " << s;
       EXPECT_EQ(gif->SColorMap->ColorCount, p.table) << "palette of " << p.table << ", sequence " << s;
       const std::vector<std::vector<Rgb>> shown = shown_frames(*gif);
       for (std::size_t i = 0; i < frames.size(); ++i) {
@@ -177,7 +190,8 @@ TEST(BumpshotGif, GifIsWithinHalfAPercentOfGifsicleAtItsBest) {
   ASSERT_EQ(bumpshot({"bumpsoft", "0-149", ours}).exit_code, 0);
   const std::string command = "gifsicle -O3 '" + ours.string() + "' -o '" + optimised.string() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  const double size = static_cast<double>(fs::file_size(ours)), best = static_cast<double>(fs::file_size(optimised));
+  const double size = static_cast<double>(fs::file_size(ours)),
+               best = static_cast<double>(fs::file_size(optimised));
   EXPECT_LE(size, best * 1.005) << size << " bytes, gifsicle -O3 " << best;
 }
 

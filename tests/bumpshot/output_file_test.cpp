@@ -57,7 +57,8 @@ TEST(BumpshotOutput, WritesUnnamedOrUnderAHiddenNameBesideTheTarget) {
     Scratch scratch, logs;
     Launch launch;
     launch.named_temporary = kind.named;
-    const pid_t child = start_bumpshot({"bumpxy", "100000000000-100000000010", scratch.dir / "long.gif"}, logs.dir, launch);
+    const pid_t child = start_bumpshot({"bumpxy", "100000000000-100000000010", scratch.dir / "long.gif"}, logs.dir,
+                                       launch);
     const bool started = wait_until_writing(child, scratch.dir);
     const std::set<std::string> while_writing = scratch.entries();
     kill(child, SIGTERM);
@@ -80,26 +81,26 @@ TEST(BumpshotOutput, InterruptedCaptureLeavesNoFile) {
   const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGKILL};
   for (const TemporaryKind& kind : temporary_kinds()) {
     for (int signal_number : signals) {
-     // Long enough that it is still seeking, or still writing, when the signal comes.
-     for (const char* frames : {"100000000000-100000000010", "0-3000"}) {
-      const std::string what = std::string(kind.name) + ", " + frames + ", " + strsignal(signal_number);
-      Scratch scratch, logs;
-      Launch launch;
-      launch.named_temporary = kind.named;
-      const pid_t child = start_bumpshot({"bumpxy", frames, scratch.dir / "long.gif"}, logs.dir, launch);
-      const bool started = wait_until_writing(child, scratch.dir);
-      kill(child, started ? signal_number : SIGKILL);
-      const ProcessResult run = finish(child, logs.dir);
-      ASSERT_TRUE(started) << what << ": it never started writing";
-      EXPECT_EQ(run.exit_code, -signal_number) << what;
-      const std::set<std::string> left = scratch.entries();
-      if (kind.named && signal_number == SIGKILL) {
-        ASSERT_EQ(left.size(), 1u) << what;
-        EXPECT_EQ(left.begin()->rfind(".long.gif.", 0), 0u) << what << ": " << *left.begin();
-      } else {
-        EXPECT_TRUE(left.empty()) << what;
+      // Long enough that it is still seeking, or still writing, when the signal comes.
+      for (const char* frames : {"100000000000-100000000010", "0-3000"}) {
+        const std::string what = std::string(kind.name) + ", " + frames + ", " + strsignal(signal_number);
+        Scratch scratch, logs;
+        Launch launch;
+        launch.named_temporary = kind.named;
+        const pid_t child = start_bumpshot({"bumpxy", frames, scratch.dir / "long.gif"}, logs.dir, launch);
+        const bool started = wait_until_writing(child, scratch.dir);
+        kill(child, started ? signal_number : SIGKILL);
+        const ProcessResult run = finish(child, logs.dir);
+        ASSERT_TRUE(started) << what << ": it never started writing";
+        EXPECT_EQ(run.exit_code, -signal_number) << what;
+        const std::set<std::string> left = scratch.entries();
+        if (kind.named && signal_number == SIGKILL) {
+          ASSERT_EQ(left.size(), 1u) << what;
+          EXPECT_EQ(left.begin()->rfind(".long.gif.", 0), 0u) << what << ": " << *left.begin();
+        } else {
+          EXPECT_TRUE(left.empty()) << what;
+        }
       }
-     }
     }
   }
 }
@@ -111,7 +112,8 @@ TEST(BumpshotOutput, InheritedIgnoredSignalsStayIgnored) {
     Launch launch;
     launch.named_temporary = kind.named;
     launch.ignored_signals = {SIGHUP, SIGINT};
-    const pid_t child = start_bumpshot({"bumpxy", "100000000000-100000000010", scratch.dir / "long.gif"}, logs.dir, launch);
+    const pid_t child = start_bumpshot({"bumpxy", "100000000000-100000000010", scratch.dir / "long.gif"}, logs.dir,
+                                       launch);
     ASSERT_TRUE(wait_until_writing(child, scratch.dir)) << kind.name;
     kill(child, SIGHUP);
     kill(child, SIGINT);
@@ -146,7 +148,10 @@ TEST(BumpshotOutput, LimitsAndClosedOutputsGiveAnExitCodeAndNoFile) {
       {"help into a closed pipe", {"--help"}, closed_pipe, 2, "cannot write the help: Broken pipe"},
       {"help into a full disk", {"--help"}, full_disk, 2, "cannot write the help: No space left on device"},
       {"version into a full disk", {"--version"}, full_disk, 2, "cannot write the version: No space"},
-      {"more frames than any disk holds", {"bumpxy", "0-9223372036854775806", "huge.gif"}, {}, 2,
+      {"more frames than any disk holds",
+       {"bumpxy", "0-9223372036854775806", "huge.gif"},
+       {},
+       2,
        "it needs about "},
   };
   for (const TemporaryKind& kind : temporary_kinds()) {
@@ -183,7 +188,8 @@ TEST(BumpshotOutput, RefusesAnAnimationLargerThanTheFreeSpace) {
     const char* name;
     const char* needs;
   } outputs[] = {{"huge.gif", "it needs about 2.2 TB and its file system has "},  // 10^8 images of 320x240
-                 {"huge.mp4", "it needs about "}, {"huge.webm", "it needs about "}};  // 33 days of video
+                 {"huge.mp4", "it needs about "},
+                 {"huge.webm", "it needs about "}};  // 33 days of video
   for (const auto& output : outputs) {
     const ProcessResult run = bumpshot({"bumpxy", "0-200000000", scratch.dir / output.name});
     EXPECT_EQ(run.exit_code, 2) << output.name;
@@ -246,8 +252,8 @@ TEST(BumpshotOutput, ExhaustedMemoryEndsWithAMessageAndNoFile) {
     for (rlim_t limit = high + 64 * 1024; limit + output.span > high && limit > 4096 * 8; limit -= output.step) {
       Scratch scratch;
       const ProcessResult run = outcome(limit, scratch);
-      const std::string what = std::string(output.name) + ", limit " + std::to_string(limit / 1024) + " KiB: " +
-                               run.out + run.err;
+      const std::string what = std::string(output.name) + ", limit " + std::to_string(limit / 1024) +
+                               " KiB: " + run.out + run.err;
       if (run.exit_code == 127) break;  // too small for the loader to map the libraries
       // Where even --version dies, the shared libraries' own start-up (before any of bumpshot's code)
       // has run out: that limit says nothing about bumpshot.
@@ -337,7 +343,7 @@ std::string shown_on_a_terminal(const std::vector<std::string>& args) {
 TEST(BumpshotOutput, LongAnimationsStartWithASizeEstimateOnATerminal) {
   struct Case {
     std::vector<std::string> args;  // the output last, in the scratch folder
-    const char* length;  // the line's end; nullptr: no line
+    const char* length;             // the line's end; nullptr: no line
   };
   const Case cases[] = {
       {{"--size", "64x48", "bumpxy", "0-700", "ten.webm"}, " for 10 s of video\r\n"},

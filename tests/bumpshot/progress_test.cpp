@@ -11,7 +11,11 @@
 namespace {
 
 TEST(ProgressLine, TextGivesCountRateAndTimeLeft) {
-  struct Case { std::uint64_t done, total; double seconds; const char* expected; };
+  struct Case {
+    std::uint64_t done, total;
+    double seconds;
+    const char* expected;
+  };
   const Case cases[] = {
       {50'000'000, 100'000'000, 1.0,
        "bumpshot: seeking 50,000,000 of 100,000,000 frames (50%), 50.0 M frames/s, 1 s left"},
@@ -22,14 +26,23 @@ TEST(ProgressLine, TextGivesCountRateAndTimeLeft) {
       {0, 10, 2.0, "bumpshot: seeking 0 of 10 frames (0%)"},
       {0, 0, 1.0, "bumpshot: seeking 0 of 0 frames"},
   };
-  for (const Case& c : cases) EXPECT_EQ(progress_text("seeking", "frames", c.done, c.total, c.seconds), c.expected);
+  for (const Case& c : cases)
+    EXPECT_EQ(progress_text("seeking", "frames", c.done, c.total, c.seconds), c.expected);
 }
 
 TEST(ProgressLine, DurationsReadAsAPersonWouldSayThem) {
-  struct Case { double seconds; const char* expected; };
-  const Case cases[] = {{0, "0 s"},           {59.4, "59 s"},       {61, "1 min 1 s"},
-                        {7322, "2 h 2 min"},  {86400 * 12, "12 days"}, {3.1e12, "98,233 years"},
-                        {1e300, "ages"},      {-5, "0 s"}};
+  struct Case {
+    double seconds;
+    const char* expected;
+  };
+  const Case cases[] = {{0, "0 s"},
+                        {59.4, "59 s"},
+                        {61, "1 min 1 s"},
+                        {7322, "2 h 2 min"},
+                        {86400 * 12, "12 days"},
+                        {3.1e12, "98,233 years"},
+                        {1e300, "ages"},
+                        {-5, "0 s"}};
   for (const Case& c : cases) EXPECT_EQ(duration_text(c.seconds), c.expected) << c.seconds;
   EXPECT_EQ(grouped_count(0), "0");
   EXPECT_EQ(grouped_count(999), "999");

@@ -19,8 +19,10 @@ TEST(BumpshotSized, SizedPngIsTheCrispFourThreePictureLetterboxedInBlack) {
     int width, height;
     PictureRect picture;  // where the 4:3 picture lies
   };
-  const Case cases[] = {{1280, 960, {0, 0, 1280, 960}}, {640, 400, {53, 0, 533, 400}},
-                        {400, 600, {0, 150, 400, 300}}, {2, 2, {0, 0, 2, 1}}};
+  const Case cases[] = {{1280, 960, {0, 0, 1280, 960}},
+                        {640, 400, {53, 0, 533, 400}},
+                        {400, 600, {0, 150, 400, 300}},
+                        {2, 2, {0, 0, 2, 1}}};
   for (const Case& c : cases) {
     const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
     Scratch scratch;
@@ -34,15 +36,20 @@ TEST(BumpshotSized, SizedPngIsTheCrispFourThreePictureLetterboxedInBlack) {
     EXPECT_EQ(letterbox(c.width, c.height).x, c.picture.x) << size;
     EXPECT_EQ(letterbox(c.width, c.height).width, c.picture.width) << size;
     EXPECT_EQ(letterbox(c.width, c.height).height, c.picture.height) << size;
-    const std::vector<std::uint8_t> expected = scaled_reference(reference_frames("bumpsoft", 29, 29)[0], c.width, c.height);
+    const std::vector<std::uint8_t> expected = scaled_reference(reference_frames("bumpsoft", 29, 29)[0], c.width,
+                                                                c.height);
     EXPECT_TRUE(rgba == expected) << size;
     // The bars are black; a pixel well inside a screen pixel is that pixel's colour exactly.
     const auto at = [&](int x, int y) {
       const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
       return Rgb{p[0], p[1], p[2]};
     };
-    if (c.picture.x > 0) { EXPECT_EQ(at(c.picture.x - 1, c.height / 2), (Rgb{0, 0, 0})) << size; }
-    if (c.picture.y > 0) { EXPECT_EQ(at(c.width / 2, c.picture.y - 1), (Rgb{0, 0, 0})) << size; }
+    if (c.picture.x > 0) {
+      EXPECT_EQ(at(c.picture.x - 1, c.height / 2), (Rgb{0, 0, 0})) << size;
+    }
+    if (c.picture.y > 0) {
+      EXPECT_EQ(at(c.width / 2, c.picture.y - 1), (Rgb{0, 0, 0})) << size;
+    }
   }
   const Frame frame = reference_frames("bumpsoft", 29, 29)[0];
   Scratch scratch;

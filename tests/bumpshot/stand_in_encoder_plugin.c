@@ -17,6 +17,6 @@ __attribute__((visibility("default"))) const struct OlderTable* bumpshot_encoder
 struct Interface {
   uint32_t number, table_size;
 };
-__attribute__((visibility("default"))) const struct Interface bumpshot_encoder_interface = {INTERFACE_NUMBER,
-                                                                                          sizeof table};
+__attribute__((visibility("default")))
+const struct Interface bumpshot_encoder_interface = {INTERFACE_NUMBER, sizeof table};
 #endif

@@ -95,10 +95,10 @@ TEST(BumpshotVideo, VideoRunsAtItsFrameRateForTheRangesLengthInTheWindowsColours
     const char* file;
     AVCodecID codec;
     const char* frames;
-    long count;  // output frames
+    long count;        // output frames
     const char* size;  // nullptr: the default 1280x960
     int width, height;
-    long checked;  // the output frame compared with the scaled PNG
+    long checked;     // the output frame compared with the scaled PNG
     const char* fps;  // nullptr: the default, 70.086
     long millihertz;
     const char* quality;  // nullptr: the default
@@ -108,7 +108,8 @@ TEST(BumpshotVideo, VideoRunsAtItsFrameRateForTheRangesLengthInTheWindowsColours
       {"clip.webm", AV_CODEC_ID_VP9, "0-69", 70, "320x240", 320, 240, 35, nullptr, 70086, nullptr},
       {"wide.mp4", AV_CODEC_ID_H264, "200-209", 10, "400x240", 400, 240, 9, nullptr, 70086, "best"},
       {"default.mp4", AV_CODEC_ID_H264, "5-6", 2, nullptr, 1280, 960, 1, nullptr, 70086, nullptr},
-      {"take:2.webm", AV_CODEC_ID_VP9, "0-69", 70, "160x120", 160, 120, 35, nullptr, 70086, "small"},  // not a protocol
+      {"take:2.webm", AV_CODEC_ID_VP9, "0-69", 70, "160x120", 160, 120, 35, nullptr, 70086,
+       "small"},  // not a protocol
       {"sixty.mp4", AV_CODEC_ID_H264, "0-139", 120, "320x240", 320, 240, 97, "60", 60000, nullptr},
       {"sixty.webm", AV_CODEC_ID_VP9, "0-139", 120, "320x240", 320, 240, 119, "60", 60000, "best"},
       {"ntsc.mp4", AV_CODEC_ID_H264, "30-99", 30, "320x240", 320, 240, 29, "29.97", 29970, "small"},
@@ -133,7 +134,8 @@ TEST(BumpshotVideo, VideoRunsAtItsFrameRateForTheRangesLengthInTheWindowsColours
     // MP4 keeps a time base of a thousandth of a frame exactly; WebM counts time in milliseconds.
     const AVRational rate{static_cast<int>(c.millihertz), 1000};
     if (c.codec == AV_CODEC_ID_H264) {
-      EXPECT_EQ(av_cmp_q(video.frame_rate, rate), 0) << what << ": " << video.frame_rate.num << "/" << video.frame_rate.den;
+      EXPECT_EQ(av_cmp_q(video.frame_rate, rate), 0)
+          << what << ": " << video.frame_rate.num << "/" << video.frame_rate.den;
       EXPECT_EQ(av_cmp_q(video.time_base, AVRational{1, static_cast<int>(c.millihertz)}), 0) << what;
     } else {
       EXPECT_NEAR(av_q2d(video.frame_rate), av_q2d(rate), 0.0001 * av_q2d(rate)) << what;
@@ -155,7 +157,8 @@ TEST(BumpshotVideo, VideoRunsAtItsFrameRateForTheRangesLengthInTheWindowsColours
       int width = 0, height = 0;
       std::vector<std::uint8_t> rgba;
       if (bumpshot({"--size", size, "bumpsoft", std::to_string(frame), png}).exit_code != 0 ||
-          !decode_rgb_png(png, width, height, rgba) || video.rgb.size() != static_cast<std::size_t>(width) * height * 3)
+          !decode_rgb_png(png, width, height, rgba) ||
+          video.rgb.size() != static_cast<std::size_t>(width) * height * 3)
         return 1e9;
       double difference = 0;
       for (std::size_t p = 0; p < static_cast<std::size_t>(width) * height; ++p)
@@ -168,7 +171,9 @@ TEST(BumpshotVideo, VideoRunsAtItsFrameRateForTheRangesLengthInTheWindowsColours
       const double difference = mean_difference(shown, k);
       EXPECT_LE(difference, tolerance) << what << " channel " << k;
       for (const long neighbour : {shown - 1, shown + 1}) {
-        if (neighbour >= 0) { EXPECT_LT(difference, mean_difference(neighbour, k)) << what << " channel " << k; }
+        if (neighbour >= 0) {
+          EXPECT_LT(difference, mean_difference(neighbour, k)) << what << " channel " << k;
+        }
       }
     }
   }

@@ -61,10 +61,12 @@ TEST(BumpshotWebp, WebpDecodesToExactlyTheFramesAtTheirTimes) {
                         {"bumpsoft", "0-29", 0, 29, 320, 200, nullptr, 70086, 30},
                         {"bumpxy", "500", 500, 500, 320, 200, nullptr, 70086, 1}};
   for (const Case& c : cases) {
-    const std::string what = std::string(c.program) + " " + c.frames + (c.fps ? std::string(" --fps ") + c.fps : "");
+    const std::string what = std::string(c.program) + " " + c.frames +
+                             (c.fps ? std::string(" --fps ") + c.fps : "");
     Scratch scratch;
     std::vector<std::string> args = {c.program, c.frames, scratch.dir / "clip.webp"};
-    if (c.width > 0) args.insert(args.begin(), {"--size", std::to_string(c.width) + "x" + std::to_string(c.height)});
+    if (c.width > 0)
+      args.insert(args.begin(), {"--size", std::to_string(c.width) + "x" + std::to_string(c.height)});
     if (c.fps != nullptr) args.insert(args.begin(), {"--fps", c.fps});
     const ProcessResult run = bumpshot(args);
     ASSERT_EQ(run.exit_code, 0) << what << ": " << run.err;
@@ -75,7 +77,9 @@ TEST(BumpshotWebp, WebpDecodesToExactlyTheFramesAtTheirTimes) {
     EXPECT_EQ(decoded.width, c.width > 0 ? c.width : 320) << what;
     EXPECT_EQ(decoded.height, c.height > 0 ? c.height : 240) << what;
     const bool still = c.images == 1;  // one frame makes a still picture, with no timing
-    if (!still) { EXPECT_EQ(decoded.loop_count, 0) << what << ": loops for ever"; }
+    if (!still) {
+      EXPECT_EQ(decoded.loop_count, 0) << what << ": loops for ever";
+    }
     for (std::size_t i = 0; i < decoded.rgba.size(); ++i) {
       const Frame& shown = expected[i * 70086 / c.millihertz];
       std::vector<std::uint8_t> want;
@@ -91,8 +95,11 @@ TEST(BumpshotWebp, WebpDecodesToExactlyTheFramesAtTheirTimes) {
       EXPECT_TRUE(decoded.rgba[i] == want) << what << " image " << i;
       // Image k ends at (k + 1) / N s, the last at the range's end, to the nearest millisecond.
       const bool last = i + 1 == decoded.rgba.size();
-      const long end = last ? (expected.size() * 1000000 + 35043) / 70086 : ((i + 1) * 1000000 + c.millihertz / 2) / c.millihertz;
-      if (!still) { EXPECT_EQ(decoded.end_times[i], end) << what << " image " << i; }
+      const long end = last ? (expected.size() * 1000000 + 35043) / 70086
+                            : ((i + 1) * 1000000 + c.millihertz / 2) / c.millihertz;
+      if (!still) {
+        EXPECT_EQ(decoded.end_times[i], end) << what << " image " << i;
+      }
     }
   }
 }

@@ -24,8 +24,11 @@ bool environment(unsigned command, void* data) {
   switch (command) {
     case kRetroEnvironmentSetSupportNoGame:
     case kRetroEnvironmentSetVariables: return true;
-    case kRetroEnvironmentSetPixelFormat: return *static_cast<const retro_pixel_format*>(data) == RETRO_PIXEL_FORMAT_XRGB8888;
-    case kRetroEnvironmentSetKeyboardCallback: keyboard = static_cast<const retro_keyboard_callback*>(data)->callback; return true;
+    case kRetroEnvironmentSetPixelFormat:
+      return *static_cast<const retro_pixel_format*>(data) == RETRO_PIXEL_FORMAT_XRGB8888;
+    case kRetroEnvironmentSetKeyboardCallback:
+      keyboard = static_cast<const retro_keyboard_callback*>(data)->callback;
+      return true;
     case kRetroEnvironmentShutdown: shutdown_requested = true; return true;
     default: return false;
   }

@@ -61,7 +61,8 @@ bool environment(unsigned command, void* data) {
   switch (command) {
     case kRetroEnvironmentSetSupportNoGame: frontend.no_game = *static_cast<const bool*>(data); return true;
     case kRetroEnvironmentSetVariables:
-      for (auto* v = static_cast<const retro_variable*>(data); v->key != nullptr; ++v) frontend.declared[v->key] = v->value;
+      for (auto* v = static_cast<const retro_variable*>(data); v->key != nullptr; ++v)
+        frontend.declared[v->key] = v->value;
       return true;
     case kRetroEnvironmentGetVariable: {
       auto* variable = static_cast<retro_variable*>(data);
@@ -78,7 +79,9 @@ bool environment(unsigned command, void* data) {
       frontend.keyboard = static_cast<const retro_keyboard_callback*>(data)->callback;
       return true;
     case kRetroEnvironmentGetLogInterface: static_cast<retro_log_callback*>(data)->log = log_line; return true;
-    case kRetroEnvironmentSetMessage: frontend.messages.push_back(static_cast<const retro_message*>(data)->msg); return true;
+    case kRetroEnvironmentSetMessage:
+      frontend.messages.push_back(static_cast<const retro_message*>(data)->msg);
+      return true;
     case kRetroEnvironmentShutdown: ++frontend.shutdowns; return true;
     default: return false;
   }
@@ -184,7 +187,8 @@ TEST_F(LibretroCore, TheNthRunShowsTheMemoryHostsFrameNMinusOne) {
       ASSERT_TRUE(core.start()) << program;
       core.run(runs);
       EXPECT_EQ(frontend.frames_shown, runs) << program << ": one frame a run";
-      EXPECT_TRUE(frontend.frame == memory_host_frame(program, runs - 1)) << program << " after " << runs << " runs";
+      EXPECT_TRUE(frontend.frame == memory_host_frame(program, runs - 1))
+          << program << " after " << runs << " runs";
       core.stop();
     }
   }
@@ -199,7 +203,8 @@ TEST_F(LibretroCore, DeclaresAContentLessXrgbCoreWithTheCoprocessorOption) {
     EXPECT_TRUE(frontend.no_game) << program;
     EXPECT_EQ(frontend.pixel_format, RETRO_PIXEL_FORMAT_XRGB8888) << program;
     EXPECT_NE(frontend.keyboard, nullptr) << program;
-    EXPECT_EQ(frontend.declared.at("bumpfx_87").substr(frontend.declared.at("bumpfx_87").find("; ")), "; unset|Y|N");
+    EXPECT_EQ(frontend.declared.at("bumpfx_87").substr(frontend.declared.at("bumpfx_87").find("; ")),
+              "; unset|Y|N");
     retro_system_info info{};
     core.entry<void (*)(retro_system_info*)>("retro_get_system_info")(&info);
     EXPECT_STREQ(info.library_name, program);
@@ -247,7 +252,9 @@ TEST_F(LibretroCore, EscEndsTheEffectAsAShutdownRequest) {
       {"no key", {}, 12},
       {"esc before the first frame", {{0, kRetroKeyEscape, true}}, 0},
       {"esc in the poll of the sixth run", {{5, kRetroKeyEscape, true}}, 5},
-      {"other keys", {{1, kRetroKeyA, true}, {2, kRetroKeyA, false}, {3, kRetroKeyF1, true}, {4, kRetroKeySpace, true}}, 12},
+      {"other keys",
+       {{1, kRetroKeyA, true}, {2, kRetroKeyA, false}, {3, kRetroKeyF1, true}, {4, kRetroKeySpace, true}},
+       12},
       {"esc down and up within one poll is missed", {{2, kRetroKeyEscape, true}, {2, kRetroKeyEscape, false}}, 12},
       {"esc up alone", {{3, kRetroKeyEscape, false}}, 12},
       {"a key with no scan code leaves esc in the port", {{4, kRetroKeyEscape, true}, {4, 0, true}}, 4},
@@ -263,7 +270,8 @@ TEST_F(LibretroCore, EscEndsTheEffectAsAShutdownRequest) {
     if (c.frames_drawn > 0) {
       EXPECT_TRUE(frontend.frame == memory_host_frame("bumpxy", c.frames_drawn - 1)) << c.what;
     } else {
-      EXPECT_TRUE(frontend.frame == std::vector<std::uint32_t>(kScreenPixels, 0)) << c.what << ": the black screen";
+      EXPECT_TRUE(frontend.frame == std::vector<std::uint32_t>(kScreenPixels, 0))
+          << c.what << ": the black screen";
     }
     core.stop();
   }

@@ -129,8 +129,7 @@ TEST(Coprocessor, TheVariable87DecidesAndOtherwiseTheProbeFindsTheUnit) {
   };
   for (const char* program : kPrograms) {
     for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(program) +
-                   " with 87=" + (c.value ? "\"" + std::string(c.value) + "\"" : "unset"));
+      SCOPED_TRACE(std::string(program) + " with 87=" + (c.value ? "\"" + std::string(c.value) + "\"" : "unset"));
       const Outcome outcome = c.value ? run(program, {{"87", c.value}}) : run(program);
       if (c.present) {
         expect_no_window(outcome, program, kNoDisplay);
@@ -154,8 +153,7 @@ TEST(NoWindow, OneLineNamesTheReasonAndTheExitCodeIsOne) {
       {{{"SDL_VIDEODRIVER", "offscreen"}}, "the video driver \"offscreen\" shows nothing"},
       {{{"SDL_VIDEODRIVER", "evdev"}}, "the video driver \"evdev\" shows nothing"},
       {{{"SDL_VIDEODRIVER", "evdev"}, {"DISPLAY", ":98765"}}, "the video driver \"evdev\" shows nothing"},
-      {{{"SDL_VIDEODRIVER", "nonesuch"}},
-       "the video driver \"nonesuch\" cannot start (nonesuch not available)"},
+      {{{"SDL_VIDEODRIVER", "nonesuch"}}, "the video driver \"nonesuch\" cannot start (nonesuch not available)"},
       // The user's text is escaped: a terminal sequence in it reaches no terminal.
       {{{"DISPLAY", "\x1b[31m:98765"}},
        "the display cannot be opened (DISPLAY=\\x1b[31m:98765, WAYLAND_DISPLAY=unset)"},
@@ -188,7 +186,8 @@ TEST(MapFailure, TightAddressSpaceGivesTheRuntimeErrorNotAnAbort) {
       const Outcome outcome = run(program, {}, limit);
       // Where even --version fails, the loader or the libraries' own start-up (before any of the
       // program's code) has run out: that limit says nothing about the program.
-      if (outcome.exit_code != 1 && outcome.exit_code != 203 && run(program, {}, limit, "--version").exit_code != 0) {
+      if (outcome.exit_code != 1 && outcome.exit_code != 203 &&
+          run(program, {}, limit, "--version").exit_code != 0) {
         continue;
       }
       const std::string what = std::to_string(limit) + " KiB: exit " + std::to_string(outcome.exit_code) + ", " +

@@ -44,7 +44,8 @@ pid_t start_bumpshot(const std::vector<std::string>& args, const fs::path& logs,
   if (launch.stdout_closed_pipe && pipe(closed_pipe) == 0) close(closed_pipe[0]);
   const pid_t child = fork();
   if (child == 0) {
-    const int out_fd = launch.stdout_closed_pipe ? closed_pipe[1] : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out_fd = launch.stdout_closed_pipe ? closed_pipe[1]
+                                                 : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out_fd, 1);
     dup2(err_fd, 2);

@@ -33,13 +33,13 @@ struct ProcessResult {
 struct Launch {
   std::vector<std::pair<std::string, std::string>> environment;
   mode_t mask = 022;
-  bool named_temporary = false;        // the shim takes unnamed files away
-  std::vector<int> ignored_signals;    // ignored as nohup or a script's background job leaves them
+  bool named_temporary = false;      // the shim takes unnamed files away
+  std::vector<int> ignored_signals;  // ignored as nohup or a script's background job leaves them
   rlim_t file_size_limit = RLIM_INFINITY;
   rlim_t address_space_limit = RLIM_INFINITY;
-  bool stdout_closed_pipe = false;     // a pipe whose reader has already gone
-  std::string stdout_path;             // instead of the log file, e.g. /dev/full
-  std::string executable;              // instead of the bumpshot under test
+  bool stdout_closed_pipe = false;  // a pipe whose reader has already gone
+  std::string stdout_path;          // instead of the log file, e.g. /dev/full
+  std::string executable;           // instead of the bumpshot under test
 };
 
 // Starts bumpshot with `args`; its standard output and error go to files in `logs`.
@@ -47,7 +47,8 @@ pid_t start_bumpshot(const std::vector<std::string>& args, const fs::path& logs,
 ProcessResult finish(pid_t child, const fs::path& logs);
 
 ProcessResult bumpshot(const std::vector<std::string>& args,
-                       const std::vector<std::pair<std::string, std::string>>& environment = {}, mode_t mask = 022);
+                       const std::vector<std::pair<std::string, std::string>>& environment = {},
+                       mode_t mask = 022);
 ProcessResult launch_bumpshot(const std::vector<std::string>& args, const Launch& launch);
 
 // The ways the output is made that this build can test: an unnamed file, and the named

@@ -26,6 +26,4 @@ FrameFigures figures(const FrameBuffer& screen, int first, int end);
 // FNV-1a, 64 bits, of all 64000 bytes in order: any changed, moved or swapped byte changes it.
 std::uint64_t frame_digest(const FrameBuffer& screen);
 
-inline std::uint8_t pixel(const FrameBuffer& screen, int x, int y) {
-  return screen[y * kScreenWidth + x];
-}
+inline std::uint8_t pixel(const FrameBuffer& screen, int x, int y) { return screen[y * kScreenWidth + x]; }

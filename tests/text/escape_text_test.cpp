@@ -20,10 +20,10 @@ TEST(EscapeText, ControlsAndMalformedBytesAreShownEscaped) {
       {std::string("nul\0byte", 8), "nul\\x00byte"},
       {"del\x7f", "del\\x7f"},
       {"back\\slash", "back\\\\slash"},
-      {"caf\xc3\xa9", "caf\xc3\xa9"},                // two-byte UTF-8 kept
+      {"caf\xc3\xa9", "caf\xc3\xa9"},                                      // two-byte UTF-8 kept
       {"\xe2\x82\xac \xf0\x9f\x98\x80", "\xe2\x82\xac \xf0\x9f\x98\x80"},  // three and four bytes
-      {"\xc2\x9b", "\\xc2\\x9b"},                    // C1 control (CSI) in UTF-8
-      {"\xc2\xa0", "\xc2\xa0"},                      // the first character past the C1 block
+      {"\xc2\x9b", "\\xc2\\x9b"},                                          // C1 control (CSI) in UTF-8
+      {"\xc2\xa0", "\xc2\xa0"},                                            // the first character past the C1 block
       {"\xff", "\\xff"},
       {"\xc0\xaf", "\\xc0\\xaf"},                    // overlong
       {"\xe2\x82", "\\xe2\\x82"},                    // cut short at the end

@@ -23,8 +23,8 @@ void print_extended(const char* what, long double value) {
   int exponent = 0;
   const long double mantissa = std::frexp(std::fabs(value), &exponent);
   const auto significand = static_cast<std::uint64_t>(std::ldexp(mantissa, kExtendedDigits));
-  std::printf("%s %c%016llx p%d\n", what, value < 0 ? '-' : '+',
-              static_cast<unsigned long long>(significand), exponent);
+  std::printf("%s %c%016llx p%d\n", what, value < 0 ? '-' : '+', static_cast<unsigned long long>(significand),
+              exponent);
 }
 
 // FNV-1a over 32-bit words.
@@ -68,8 +68,8 @@ void print_position(const char* name, long frame, LightPosition position) {
 // Every frame's position from 0 to `digest_frames` goes into the digest and the last few are
 // printed; then the angles alone move on (as skipped frames do) to the frames around `far_frame`.
 template <typename NextPosition, typename AdvanceAngles>
-void print_light_path(const char* name, long digest_frames, long far_frame,
-                      NextPosition next_position, AdvanceAngles advance_angles) {
+void print_light_path(const char* name, long digest_frames, long far_frame, NextPosition next_position,
+                      AdvanceAngles advance_angles) {
   Digest digest;
   for (long frame = 0; frame <= digest_frames; ++frame) {
     const LightPosition position = next_position();

@@ -12,7 +12,8 @@ int wmain(int count, wchar_t** arguments) {
     std::printf("usage: icon_sizes PROGRAM.exe SIZE...\n");
     return 2;
   }
-  HMODULE program = LoadLibraryExW(arguments[1], nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  HMODULE program = LoadLibraryExW(arguments[1], nullptr,
+                                   LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   if (program == nullptr) {
     std::printf("cannot open the program (error %lu)\n", GetLastError());
     return 1;

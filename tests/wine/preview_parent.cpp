@@ -40,8 +40,9 @@ int wmain(int argc, wchar_t** argv) {
   parent_class.hInstance = GetModuleHandleW(nullptr);
   parent_class.lpszClassName = L"preview_parent";
   RegisterClassW(&parent_class);
-  HWND dialog = CreateWindowExW(0, L"preview_parent", L"preview", WS_POPUP | WS_VISIBLE, 10, 10, kPreviewWidth + 20,
-                                kPreviewHeight + 20, nullptr, nullptr, parent_class.hInstance, nullptr);
+  HWND dialog = CreateWindowExW(0, L"preview_parent", L"preview", WS_POPUP | WS_VISIBLE, 10, 10,
+                                kPreviewWidth + 20, kPreviewHeight + 20, nullptr, nullptr, parent_class.hInstance,
+                                nullptr);
   HWND parent = CreateWindowExW(0, L"preview_parent", L"", WS_CHILD | WS_VISIBLE, 10, 10, kPreviewWidth,
                                 kPreviewHeight, dialog, nullptr, parent_class.hInstance, nullptr);
   if (dialog == nullptr || parent == nullptr) return fail("cannot open the parent window");
@@ -64,7 +65,8 @@ int wmain(int argc, wchar_t** argv) {
   if (child == nullptr) return fail("the screensaver made no window in the preview");
   RECT area;
   GetClientRect(child, &area);
-  if (area.right != kPreviewWidth || area.bottom != kPreviewHeight) return fail("its window does not fill the preview");
+  if (area.right != kPreviewWidth || area.bottom != kPreviewHeight)
+    return fail("its window does not fill the preview");
   DestroyWindow(parent);
   if (WaitForSingleObject(saver.hProcess, 2000) != WAIT_OBJECT_0) {
     TerminateProcess(saver.hProcess, 1);

@@ -61,7 +61,8 @@ inline AnimationTiming animation_timing(PlaybackRates rates, std::uint64_t progr
   AnimationTiming timing{rates, program_frames, ticks_per_second, 1};
   // Frames k with k / output rate < frames / program rate.
   const WideCount product = static_cast<WideCount>(program_frames) * rates.output_millihertz;
-  std::uint64_t frames = static_cast<std::uint64_t>((product + rates.program_millihertz - 1) / rates.program_millihertz);
+  std::uint64_t frames = static_cast<std::uint64_t>((product + rates.program_millihertz - 1) /
+                                                    rates.program_millihertz);
   while (frames > 1 && timing.start_tick(frames - 1) + shortest > timing.end_tick()) --frames;
   timing.output_frames = frames < 1 ? 1 : frames;
   return timing;

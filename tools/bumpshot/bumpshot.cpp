@@ -38,7 +38,8 @@ int run_bumpshot(int argc, const char* const* argv) {
   if (needs_encoder_plugin(request.format)) {
     encoders = load_encoder_plugin(error);
     if (encoders == nullptr && error == kOutOfMemoryReason) return fail_out_of_memory();
-    if (encoders == nullptr) return fail("cannot write " + quoted(request.output) + ": its encoder is missing: " + error);
+    if (encoders == nullptr)
+      return fail("cannot write " + quoted(request.output) + ": its encoder is missing: " + error);
   }
   try {
     // The program's own start-up checks (the unit, the maps) come before any file exists; their

@@ -27,7 +27,8 @@ void seek(const EffectProgram& program, std::int64_t first) {
 AnimationTiming timing_of(const CaptureRequest& request) {
   const PlaybackRates rates = playback_rates(request);
   const std::uint64_t frames = frame_count(request);
-  if (request.format == Format::kGif) return animation_timing(rates, frames, kGifTicksPerSecond, kShortestGifDelay);
+  if (request.format == Format::kGif)
+    return animation_timing(rates, frames, kGifTicksPerSecond, kShortestGifDelay);
   if (request.format == Format::kWebp) return animation_timing(rates, frames, kWebpTicksPerSecond, 1);
   return animation_timing(rates, frames, video_ticks_per_second(rates), 1);
 }
@@ -36,7 +37,8 @@ AnimationTiming timing_of(const CaptureRequest& request) {
 // row (0, 5, 10, ...) is shown twice.
 void tall_frame(const FrameBuffer& frame, std::uint8_t* tall) {
   for (int y = 0; y < kTallFrameSize.height; ++y)
-    std::memcpy(tall + y * kScreenWidth, frame + y * kScreenHeight / kTallFrameSize.height * kScreenWidth, kScreenWidth);
+    std::memcpy(tall + y * kScreenWidth, frame + y * kScreenHeight / kTallFrameSize.height * kScreenWidth,
+                kScreenWidth);
 }
 
 }  // namespace
@@ -76,7 +78,8 @@ bool capture(const CaptureRequest& request, const OutputFile& output, const Enco
     prepare_scaled_picture(scaled, kScreenWidth, kScreenHeight, palette);  // only for its colours
   }
   const auto next_scaled = [&] { return scale_frame(scaled, draw_next()); };
-  std::vector<std::uint8_t> tall(picture == Picture::kTallFrame ? kTallFrameSize.width * kTallFrameSize.height : 0);
+  std::vector<std::uint8_t> tall(picture == Picture::kTallFrame ? kTallFrameSize.width * kTallFrameSize.height
+                                                                : 0);
   // The next frame's indices at the output's size (the frame or the tall frame).
   const auto next_indices = [&]() -> const std::uint8_t* {
     const FrameBuffer& frame = draw_next();
@@ -90,7 +93,8 @@ bool capture(const CaptureRequest& request, const OutputFile& output, const Enco
     return write_rgb_png(stream, next_scaled(), size.width, size.height);
   }
   if (request.format == Format::kGif) {
-    if (picture != Picture::kScaled) return write_gif(stream, palette, size.width, size.height, timing, next_indices);
+    if (picture != Picture::kScaled)
+      return write_gif(stream, palette, size.width, size.height, timing, next_indices);
     NearestIndex nearest;
     prepare_nearest_index(nearest, palette, pixel_count);
     return write_gif(stream, palette, size.width, size.height, timing,

@@ -26,7 +26,7 @@ struct CaptureRequest {
   std::int64_t first, last;  // frames, both included
   Format format;
   std::string output;
-  PictureSize size;  // --size; not given: see picture_of (videos: kDefaultVideoSize)
+  PictureSize size;                  // --size; not given: see picture_of (videos: kDefaultVideoSize)
   std::uint64_t fps_millihertz = 0;  // --fps; 0: not given
   bool every_frame = false;          // --every-frame
   Quality quality = Quality::kShare;

@@ -70,12 +70,8 @@ struct OutputFormat {
 
 // The extension picks the format, in any letter case.
 constexpr OutputFormat kOutputFormats[] = {
-    {".pgm", Format::kPgm, false},
-    {".png", Format::kPng, false},
-    {".gif", Format::kGif, true},
-    {".webp", Format::kWebp, true},
-    {".mp4", Format::kMp4, true},
-    {".webm", Format::kWebm, true},
+    {".pgm", Format::kPgm, false},  {".png", Format::kPng, false}, {".gif", Format::kGif, true},
+    {".webp", Format::kWebp, true}, {".mp4", Format::kMp4, true},  {".webm", Format::kWebm, true},
 };
 
 bool parse_format(std::string_view path, CaptureRequest& request, std::string& error) {
@@ -160,7 +156,8 @@ bool apply_fps(std::string_view value, CaptureRequest& request, std::string& err
   }
   if (!parse_fps(value, request.fps_millihertz)) {
     request.fps_millihertz = 0;
-    error = "frame rate " + quoted(value) + " is not a number of frames a second from 1 to 1000 (as in 60 or 29.97)";
+    error = "frame rate " + quoted(value) +
+            " is not a number of frames a second from 1 to 1000 (as in 60 or 29.97)";
     return false;
   }
   return true;
@@ -236,7 +233,8 @@ bool check_size(CaptureRequest& request, std::string& error) {
     error = "--size does not apply to .pgm, which holds the raw light values";
     return false;
   }
-  if (request.format == Format::kWebp && (request.size.width > kLargestWebpSide || request.size.height > kLargestWebpSide)) {
+  if (request.format == Format::kWebp &&
+      (request.size.width > kLargestWebpSide || request.size.height > kLargestWebpSide)) {
     error = std::string("WebP pictures are at most ") + std::to_string(kLargestWebpSide) + " pixels " +
             (request.size.width > kLargestWebpSide ? "wide" : "high");
     return false;
@@ -262,7 +260,9 @@ bool check_size(CaptureRequest& request, std::string& error) {
 // What --fps, --every-frame and --quality ask of each format.
 bool check_pace(const CaptureRequest& request, std::string& error) {
   const bool animation = request.format != Format::kPgm && request.format != Format::kPng;
-  const char* pace_option = request.fps_millihertz != 0 ? "--fps" : request.every_frame ? "--every-frame" : nullptr;
+  const char* pace_option = request.fps_millihertz != 0 ? "--fps"
+                            : request.every_frame       ? "--every-frame"
+                                                        : nullptr;
   if (pace_option != nullptr && !animation) {
     error = std::string(pace_option) + " is for animations: .gif, .webp, .mp4 or .webm";
     return false;
@@ -272,8 +272,9 @@ bool check_pace(const CaptureRequest& request, std::string& error) {
     return false;
   }
   if (request.format == Format::kGif && request.fps_millihertz > kFastestGifMillihertz) {
-    error = "a GIF shows at most 50 frames a second (its delays are whole hundredths, 2 the shortest "
-            "browsers honour); --every-frame shows every frame at 71% speed";
+    error =
+        "a GIF shows at most 50 frames a second (its delays are whole hundredths, 2 the shortest "
+        "browsers honour); --every-frame shows every frame at 71% speed";
     return false;
   }
   if (request.quality_given && !needs_encoder_plugin(request.format)) {
@@ -285,7 +286,8 @@ bool check_pace(const CaptureRequest& request, std::string& error) {
 
 // WebP frame times are whole milliseconds in an int.
 bool check_length(const CaptureRequest& request, std::string& error) {
-  const std::uint64_t frames = static_cast<std::uint64_t>(request.last) - static_cast<std::uint64_t>(request.first);
+  const std::uint64_t frames = static_cast<std::uint64_t>(request.last) -
+                               static_cast<std::uint64_t>(request.first);
   if (request.format == Format::kWebp && frames >= kLongestWebpFrames) {
     error = "a .webp animation holds at most " + std::to_string(kLongestWebpFrames) + " frames";
     return false;

@@ -14,5 +14,4 @@ enum class Action { kCapture, kHelp, kVersion };
 extern const char kUsage[];
 
 // Fills `action`, and for a capture `request`; false and `error` when the arguments are wrong.
-bool parse_request(int argc, const char* const* argv, Action& action, CaptureRequest& request,
-                   std::string& error);
+bool parse_request(int argc, const char* const* argv, Action& action, CaptureRequest& request, std::string& error);

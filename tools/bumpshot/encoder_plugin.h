@@ -27,8 +27,9 @@ struct EncoderPlugin {
   const char* version;  // the bumpfx version it was built as; only the same version is used
   bool (*write_webp)(std::FILE* stream, int width, int height, const AnimationTiming& timing, WebpEffort effort,
                      const std::function<const std::uint8_t*()>& next_frame);
-  bool (*write_video)(const std::string& path, VideoCodec codec, int width, int height, const AnimationTiming& timing,
-                      Quality quality, const std::function<const std::uint8_t*()>& next_frame, std::string& error);
+  bool (*write_video)(const std::string& path, VideoCodec codec, int width, int height,
+                      const AnimationTiming& timing, Quality quality,
+                      const std::function<const std::uint8_t*()>& next_frame, std::string& error);
 };
 
 constexpr char kEncoderPluginFile[] = "bumpshot-video.so";

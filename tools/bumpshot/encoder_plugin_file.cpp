@@ -55,16 +55,17 @@ const char* foreign_runtime(const std::string& needed) {
     bool ours;
   } runtimes[] = {
 #if defined(__SANITIZE_ADDRESS__)
-      {"libasan.", true},
+    {"libasan.", true},
 #else
-      {"libasan.", false},
+    {"libasan.", false},
 #endif
 #if defined(__SANITIZE_THREAD__)
-      {"libtsan.", true},
+    {"libtsan.", true},
 #else
-      {"libtsan.", false},
+    {"libtsan.", false},
 #endif
-      {"libhwasan.", false}};
+    {"libhwasan.", false}
+  };
   for (const auto& runtime : runtimes) {
     if (!runtime.ours && needed.starts_with(runtime.prefix)) return runtime.prefix;
   }
@@ -75,24 +76,26 @@ const char* foreign_runtime(const std::string& needed) {
 std::vector<std::string> needed_libraries(int fd, const std::vector<ElfW(Phdr)>& segments, off_t size) {
   std::vector<std::string> needed;
   const auto file_offset = [&](ElfW(Addr) address) -> off_t {
-    for (const ElfW(Phdr)& segment : segments) {
-      if (segment.p_type == PT_LOAD && address >= segment.p_vaddr && address < segment.p_vaddr + segment.p_filesz) {
+    for (const ElfW(Phdr) & segment : segments) {
+      if (segment.p_type == PT_LOAD && address >= segment.p_vaddr &&
+          address < segment.p_vaddr + segment.p_filesz) {
         return static_cast<off_t>(address - segment.p_vaddr + segment.p_offset);
       }
     }
     return -1;
   };
-  for (const ElfW(Phdr)& segment : segments) {
+  for (const ElfW(Phdr) & segment : segments) {
     if (segment.p_type != PT_DYNAMIC) continue;
     std::vector<ElfW(Dyn)> entries(segment.p_filesz / sizeof(ElfW(Dyn)));
-    if (!read_at(fd, entries.data(), entries.size() * sizeof(ElfW(Dyn)), static_cast<off_t>(segment.p_offset))) break;
+    if (!read_at(fd, entries.data(), entries.size() * sizeof(ElfW(Dyn)), static_cast<off_t>(segment.p_offset)))
+      break;
     ElfW(Addr) strings = 0;
-    for (const ElfW(Dyn)& entry : entries) {
+    for (const ElfW(Dyn) & entry : entries) {
       if (entry.d_tag == DT_STRTAB) strings = entry.d_un.d_ptr;
     }
     const off_t table = file_offset(strings);
     if (table < 0) break;
-    for (const ElfW(Dyn)& entry : entries) {
+    for (const ElfW(Dyn) & entry : entries) {
       if (entry.d_tag != DT_NEEDED) continue;
       char name[256] = {};
       const off_t at = table + static_cast<off_t>(entry.d_un.d_val);
@@ -124,7 +127,8 @@ std::string encoder_plugin_file_problem(const std::string& path) {
                                    : "another word size or byte order";
     return shown + " is built for " + theirs + ", bumpshot for " + machine_name(machine != 0 ? machine : 0);
   }
-  if (header.e_type != ET_DYN || header.e_phentsize != sizeof(ElfW(Phdr))) return shown + " is not a shared library";
+  if (header.e_type != ET_DYN || header.e_phentsize != sizeof(ElfW(Phdr)))
+    return shown + " is not a shared library";
   // Whole: every segment and the section table lie inside the file.
   const off_t size = facts.st_size;
   std::vector<ElfW(Phdr)> segments(header.e_phnum);
@@ -134,13 +138,15 @@ std::string encoder_plugin_file_problem(const std::string& path) {
     return "cannot read " + shown + ": " + std::strerror(errno != 0 ? errno : EIO);
   }
   if (needs <= size) {
-    for (const ElfW(Phdr)& segment : segments) {
+    for (const ElfW(Phdr) & segment : segments) {
       needs = std::max(needs, static_cast<off_t>(segment.p_offset + segment.p_filesz));
     }
-    if (header.e_shoff != 0) needs = std::max(needs, static_cast<off_t>(header.e_shoff + header.e_shnum * header.e_shentsize));
+    if (header.e_shoff != 0)
+      needs = std::max(needs, static_cast<off_t>(header.e_shoff + header.e_shnum * header.e_shentsize));
   }
   if (needs > size) {
-    return shown + " is cut short: " + std::to_string(size) + " bytes where its headers need " + std::to_string(needs);
+    return shown + " is cut short: " + std::to_string(size) + " bytes where its headers need " +
+           std::to_string(needs);
   }
   for (const std::string& library : needed_libraries(file.fd, segments, size)) {
     if (foreign_runtime(library) != nullptr) {

@@ -89,12 +89,14 @@ const EncoderPlugin* open_plugin(std::string& error) {
         error = kOutOfMemoryReason;
         return nullptr;
       }
-      error = "cannot load " + escape_text(place) + ": " + escape_text(reason != nullptr ? reason : "unknown error");
+      error = "cannot load " + escape_text(place) + ": " +
+              escape_text(reason != nullptr ? reason : "unknown error");
       return nullptr;
     }
     using Entry = const EncoderPlugin* (*)();
     void* symbol = dlsym(library, "bumpshot_encoder_plugin");
-    const auto* interface = static_cast<const EncoderPluginInterface*>(dlsym(library, "bumpshot_encoder_interface"));
+    const auto* interface = static_cast<const EncoderPluginInterface*>(
+        dlsym(library, "bumpshot_encoder_interface"));
     Entry entry = nullptr;
     std::memcpy(&entry, &symbol, sizeof entry);  // POSIX guarantees the cast; ISO C++ only allows the copy
     const bool same_interface = interface != nullptr && interface->number == kEncoderPluginInterface &&
@@ -103,7 +105,8 @@ const EncoderPlugin* open_plugin(std::string& error) {
     if (entry == nullptr) {
       error = escape_text(place) + " is not bumpshot's encoder plugin";
     } else if (interface == nullptr) {
-      error = escape_text(place) + " is from an older build of bumpshot (it has no interface number): "
+      error = escape_text(place) +
+              " is from an older build of bumpshot (it has no interface number): "
               "install the plugin built with this bumpshot";
     } else if (!same_interface) {
       error = escape_text(place) + " has interface " + std::to_string(interface->number) + " (a table of " +

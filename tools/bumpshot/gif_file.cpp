@@ -14,8 +14,8 @@ int write_to_stream(GifFileType* gif, const GifByteType* bytes, int length) {
 }
 
 int append_to_bytes(GifFileType* gif, const GifByteType* bytes, int length) {
-  static_cast<std::vector<std::uint8_t>*>(gif->UserData)->insert(
-      static_cast<std::vector<std::uint8_t>*>(gif->UserData)->end(), bytes, bytes + length);
+  static_cast<std::vector<std::uint8_t>*>(gif->UserData)
+      ->insert(static_cast<std::vector<std::uint8_t>*>(gif->UserData)->end(), bytes, bytes + length);
   return length;
 }
 
@@ -103,8 +103,9 @@ bool mask_unchanged(const std::uint8_t* frame, const std::uint8_t* previous, int
   for (int y = 0; y < rect.height; ++y) {
     for (int x = 0; x < rect.width; ++x) {
       const std::size_t at = static_cast<std::size_t>(rect.top + y) * width + rect.left + x;
-      masked[static_cast<std::size_t>(y) * rect.width + x] =
-          frame[at] == previous[at] ? static_cast<std::uint8_t>(transparent) : frame[at];
+      masked[static_cast<std::size_t>(y) * rect.width + x] = frame[at] == previous[at]
+                                                                 ? static_cast<std::uint8_t>(transparent)
+                                                                 : frame[at];
     }
   }
   return true;
@@ -154,10 +155,12 @@ bool write_gif(std::FILE* stream, const Palette8& palette, int width, int height
     for (std::size_t p = 0; p < pixel_count; ++p) placed[p] = table.place[given[p]];
     const std::uint8_t* frame = placed.data();
     // Nothing is disposed, so each image after the first only paints over the one before.
-    const GifRect rect = i == 0 ? GifRect{0, 0, width, height} : changed_rect(frame, previous.data(), width, height);
+    const GifRect rect = i == 0 ? GifRect{0, 0, width, height}
+                                : changed_rect(frame, previous.data(), width, height);
     const std::uint8_t* corner = frame + static_cast<std::size_t>(rect.top) * width + rect.left;
     int transparent = NO_TRANSPARENT_COLOR;
-    const bool maskable = i > 0 && mask_unchanged(frame, previous.data(), width, rect, table_size, masked, transparent);
+    const bool maskable = i > 0 &&
+                          mask_unchanged(frame, previous.data(), width, rect, table_size, masked, transparent);
     // Both encodings at once, the masked one on a thread of its own: the two cost one's time.
     std::future<bool> masked_written;
     if (maskable) {
@@ -167,7 +170,8 @@ bool write_gif(std::FILE* stream, const Palette8& palette, int width, int height
                             masked_bytes);
       });
     }
-    written = encode_image(colour_map, width, height, corner, width, rect, NO_TRANSPARENT_COLOR, delay, opaque_bytes);
+    written = encode_image(colour_map, width, height, corner, width, rect, NO_TRANSPARENT_COLOR, delay,
+                           opaque_bytes);
     const std::vector<std::uint8_t>* chosen = &opaque_bytes;
     // Transparent runs compress better, or a smaller set of changes costs more codes: keep the smaller.
     if (maskable && masked_written.get() && written && masked_bytes.size() < opaque_bytes.size())

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr auto kFirstDraw = std::chrono::seconds(1);          // short work prints nothing
+constexpr auto kFirstDraw = std::chrono::seconds(1);  // short work prints nothing
 constexpr auto kRedraw = std::chrono::milliseconds(250);
 
 }  // namespace
@@ -23,7 +23,10 @@ std::string grouped_count(std::uint64_t count) {
 }
 
 std::string rate_text(double per_second) {
-  struct Scale { double size; const char* suffix; };
+  struct Scale {
+    double size;
+    const char* suffix;
+  };
   const Scale scales[] = {{1e9, " G"}, {1e6, " M"}, {1e3, " k"}};
   for (const Scale& s : scales) {
     if (per_second >= s.size) {
@@ -50,8 +53,8 @@ std::string duration_text(double seconds) {
 
 std::string progress_text(const std::string& action, const std::string& unit, std::uint64_t done,
                           std::uint64_t total, double seconds_elapsed) {
-  std::string text = "bumpshot: " + action + " " + grouped_count(done) + " of " + grouped_count(total) +
-                     " " + unit;
+  std::string text = "bumpshot: " + action + " " + grouped_count(done) + " of " + grouped_count(total) + " " +
+                     unit;
   if (total > 0) {
     char percent[16];
     std::snprintf(percent, sizeof percent, " (%d%%)",

@@ -27,10 +27,15 @@ constexpr SizeModel kExactWebp{11'000, 1, 0, 0};
 constexpr SizeModel kScaledWebp{80'800, 0.054, -0.0868, 0};
 
 // Videos at 1280x960 and 70.086 frames a second, by quality (best, share, small).
-constexpr SizeModel kMp4[] = {{1'442'000, 0.717, 0.0005, 0.571}, {442'600, 0.799, 0.0214, 0.479}, {276'400, 0.818, 0.0289, 0.447}};
-constexpr SizeModel kWebm[] = {{1'749'000, 0.653, -0.0014, 0.882}, {418'000, 0.660, 0.0052, 0.826}, {303'900, 0.727, 0.0157, 0.830}};
+constexpr SizeModel kMp4[] = {{1'442'000, 0.717, 0.0005, 0.571},
+                              {442'600, 0.799, 0.0214, 0.479},
+                              {276'400, 0.818, 0.0289, 0.447}};
+constexpr SizeModel kWebm[] = {{1'749'000, 0.653, -0.0014, 0.882},
+                               {418'000, 0.660, 0.0052, 0.826},
+                               {303'900, 0.727, 0.0157, 0.830}};
 
-double modelled(const SizeModel& model, double pixels, double reference_pixels, double rate, double reference_rate) {
+double modelled(const SizeModel& model, double pixels, double reference_pixels, double rate,
+                double reference_rate) {
   const double size = std::log(pixels / reference_pixels);
   return model.bytes * std::exp(model.size_exponent * size + model.size_curve * size * size) *
          std::pow(rate / reference_rate, model.rate_exponent);
@@ -63,8 +68,9 @@ void output_size(const CaptureRequest& request, std::uint64_t& at_least, std::ui
   }
   if (request.format != Format::kGif || picture_of(request.format, request.size) == Picture::kScaled) return;
   const PictureSize size = picture_size(request.format, request.size);
-  const long double frames =
-      animation_timing(playback_rates(request), frame_count(request), kGifTicksPerSecond, kShortestGifDelay).output_frames;
+  const long double frames = animation_timing(playback_rates(request), frame_count(request), kGifTicksPerSecond,
+                                              kShortestGifDelay)
+                                 .output_frames;
   at_least = saturated(frames * 4096 * size.width * size.height / kScreenPixels);
 }
 
@@ -93,8 +99,7 @@ std::uint64_t estimated_size(const CaptureRequest& request) {
       return saturated(seconds * modelled(kMp4[quality], pixels, kLargePixels, output_rate, refresh_rate));
     case Format::kWebm:
       return saturated(seconds * modelled(kWebm[quality], pixels, kLargePixels, output_rate, refresh_rate));
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -112,12 +117,14 @@ std::string size_text(std::uint64_t bytes) {
 }
 
 std::string size_estimate_line(const CaptureRequest& request) {
-  const double seconds = static_cast<double>(frame_count(request)) * 1000 / playback_rates(request).program_millihertz;
+  const double seconds = static_cast<double>(frame_count(request)) * 1000 /
+                         playback_rates(request).program_millihertz;
   if (seconds < kLongAnimationSeconds) return "";
   const std::uint64_t estimate = estimated_size(request);
   if (estimate == 0) return "";
   char length[32];
-  std::snprintf(length, sizeof length, seconds < 600 ? "%.0f s" : "%.0f min", seconds < 600 ? seconds : seconds / 60);
+  std::snprintf(length, sizeof length, seconds < 600 ? "%.0f s" : "%.0f min",
+                seconds < 600 ? seconds : seconds / 60);
   return "up to about " + size_text(estimate) + " for " + length + (is_video(request.format) ? " of video" : "");
 }
 

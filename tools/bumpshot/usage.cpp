@@ -13,7 +13,8 @@ const char kUsage[] =
     "Draws frames of an effect off-screen, with the same code the window runs, and writes them\n"
     "to a file. Frame 0 is the first frame, lit with the angles at 0.\n"
     "\n"
-    "  PROGRAM     " BUMPFX_PROGRAM_CHOICES "\n"
+    "  PROGRAM     " BUMPFX_PROGRAM_CHOICES
+    "\n"
     "  FRAME       a frame number 0, 1, 2, ...; the frames before it only move the light\n"
     "  FIRST-LAST  frames FIRST to LAST, both included, as one animation lasting as long as\n"
     "              the effect shows them (70.086 frames a second)\n"

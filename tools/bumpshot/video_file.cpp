@@ -29,8 +29,8 @@ constexpr double kLumaScale = 219.0 / 255, kChromaScale = 224.0 / 255;
 constexpr int kLumaRed = fixed(kLumaScale * kRed), kLumaGreen = fixed(kLumaScale * kGreen),
               kLumaBlue = fixed(kLumaScale * kBlue);
 constexpr double kBlueSpan = 2 * (1 - kBlue), kRedSpan = 2 * (1 - kRed);
-constexpr int kBlueRed = fixed(-kChromaScale * kRed / kBlueSpan), kBlueGreen = fixed(-kChromaScale * kGreen / kBlueSpan),
-              kBlueBlue = fixed(kChromaScale * 0.5);
+constexpr int kBlueRed = fixed(-kChromaScale * kRed / kBlueSpan),
+              kBlueGreen = fixed(-kChromaScale * kGreen / kBlueSpan), kBlueBlue = fixed(kChromaScale * 0.5);
 constexpr int kRedRed = fixed(kChromaScale * 0.5), kRedGreen = fixed(-kChromaScale * kGreen / kRedSpan),
               kRedBlue = fixed(-kChromaScale * kBlue / kRedSpan);
 
@@ -233,7 +233,8 @@ bool encode_video(const std::string& path, VideoCodec codec, int width, int heig
     return false;
   }
   status = avcodec_parameters_from_context(stream->codecpar, context);
-  stream->time_base = {1, rate};  // a thousandth of a frame, so the last can end with the range; WebM counts in milliseconds
+  stream->time_base =
+      {1, rate};  // a thousandth of a frame, so the last can end with the range; WebM counts in milliseconds
   stream->avg_frame_rate = context->framerate;
   if (status >= 0) status = avio_open(&encoder.container->pb, url.c_str(), AVIO_FLAG_WRITE);
   AVDictionary* muxer_options = nullptr;
@@ -300,8 +301,9 @@ bool encode_video(const std::string& path, VideoCodec codec, int width, int heig
   pictures.join();
   if (!encoded) return false;
   status = avcodec_send_frame(context, nullptr);  // the frames the encoder still holds
-  const std::int64_t shortfall = av_rescale_q(
-      static_cast<std::int64_t>(timing.output_frames * 1000 - timing.end_tick()), AVRational{1, rate}, stream->time_base);
+  const std::int64_t shortfall = av_rescale_q(static_cast<std::int64_t>(timing.output_frames * 1000 -
+                                                                        timing.end_tick()),
+                                              AVRational{1, rate}, stream->time_base);
   if (status < 0 || !write_packets(encoder, stream, error) || !write_last_packets(encoder, shortfall, error)) {
     if (error.empty()) error = "the encoder failed: " + av_reason(status);
     return false;

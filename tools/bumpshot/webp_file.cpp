@@ -28,7 +28,7 @@ bool write_webp(std::FILE* stream, int width, int height, const AnimationTiming&
   config.lossless = 1;
   config.method = effort.method;
   config.quality = static_cast<float>(effort.quality);
-  config.exact = 1;      // keep the colours under transparent pixels, so later frames can show them
+  config.exact = 1;  // keep the colours under transparent pixels, so later frames can show them
   AnimationEncoder animation;
   animation.encoder = WebPAnimEncoderNew(width, height, &options);
   if (animation.encoder == nullptr || !WebPPictureInit(&animation.picture)) return false;

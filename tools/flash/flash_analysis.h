@@ -19,8 +19,8 @@
 #include "core/screen_map.h"
 #include "picture/palette_dac.h"
 
-constexpr int kFieldWidth = 107;   // frame pixels across a 10-degree field
-constexpr int kFieldHeight = 67;   // frame pixels down it
+constexpr int kFieldWidth = 107;  // frame pixels across a 10-degree field
+constexpr int kFieldHeight = 67;  // frame pixels down it
 constexpr int kFieldPixels = kFieldWidth * kFieldHeight;
 constexpr int kTransitionsOverLimit = 7;  // more than three flashes in the window
 
@@ -31,8 +31,8 @@ bool saturated_red(Colour8 colour);
 
 // How one kind of flash (general or red) fares in one window.
 struct FieldVerdict {
-  double share = 0;       // the largest share of a field made of pixels over the limit
-  int left = 0, top = 0;  // that field's top-left frame pixel
+  double share = 0;          // the largest share of a field made of pixels over the limit
+  int left = 0, top = 0;     // that field's top-left frame pixel
   int most_transitions = 0;  // the most transitions one pixel of the frame makes in the window
   bool over() const { return share > 0.25; }
   double most_flashes() const { return most_transitions / 2.0; }
@@ -41,8 +41,8 @@ struct FieldVerdict {
 // The worst window of a sequence at one rate: the one whose general (or, equal there, red)
 // verdict is worst.
 struct WindowReport {
-  int window_frames = 0;   // frame changes a one-second window holds at this rate
-  int first_change = 0;    // the worst window's first frame change (change k leads to frame k)
+  int window_frames = 0;  // frame changes a one-second window holds at this rate
+  int first_change = 0;   // the worst window's first frame change (change k leads to frame k)
   FieldVerdict general, red;
   bool over() const { return general.over() || red.over(); }
 };

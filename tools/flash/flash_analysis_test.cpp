@@ -94,19 +94,19 @@ FlashAnalysis analyse(const Case& c) {
 
 TEST(FlashAnalysis, KnownSequencesGetTheirVerdicts) {
   const Case cases[] = {
-      {"a whole field flashing 4 times in a second", 320, 200, toggles(kBlack, kWhite, 8, 8), 140, kRate,
-       true, false, 4, 0, 48},
+      {"a whole field flashing 4 times in a second", 320, 200, toggles(kBlack, kWhite, 8, 8), 140, kRate, true,
+       false, 4, 0, 48},
       {"3 times in a second", 320, 200, toggles(kBlack, kWhite, 10, 6), 140, kRate, false, false, 3, 0, 71},
       {"4 times at half the rate", 320, 200, toggles(kBlack, kWhite, 8, 8), 140, kRate / 2, false, false, 2.5, 0,
        48},
       {"the same 8 changes spread over two seconds", 320, 200, toggles(kBlack, kWhite, 17, 8), 150, kRate, false,
        false, 2.5, 0, 71},
-      {"a spot under a quarter of a field", 40, 40, toggles(kBlack, kWhite, 8, 8), 140, kRate, false, false, 4,
-       0, 71},
-      {"a patch just over a quarter of a field", 45, 45, toggles(kBlack, kWhite, 8, 8), 140, kRate, true, false,
-       4, 0, 48},
-      {"saturated red against a grey as bright", 320, 200, toggles(kMidGrey, kRed, 8, 8), 140, kRate, false,
-       true, 0, 4, 48},
+      {"a spot under a quarter of a field", 40, 40, toggles(kBlack, kWhite, 8, 8), 140, kRate, false, false, 4, 0,
+       71},
+      {"a patch just over a quarter of a field", 45, 45, toggles(kBlack, kWhite, 8, 8), 140, kRate, true, false, 4,
+       0, 48},
+      {"saturated red against a grey as bright", 320, 200, toggles(kMidGrey, kRed, 8, 8), 140, kRate, false, true,
+       0, 4, 48},
       {"saturated red against black", 320, 200, toggles(kBlack, kRed, 8, 8), 140, kRate, true, true, 4, 4, 48},
       {"changes of less than 0.1", 320, 200, toggles(kDarkGrey, kDimGrey, 8, 8), 140, kRate, false, false, 0, 0,
        71},
@@ -136,8 +136,8 @@ TEST(FlashAnalysis, LuminanceAndRedAreThoseOfSrgb) {
     Colour8 colour;
     double luminance;
     bool red;
-  } cases[] = {{{0, 0, 0}, 0, false},        {{255, 255, 255}, 1, false},     {{255, 0, 0}, 0.2126, true},
-               {{0, 255, 0}, 0.7152, false}, {{127, 127, 127}, 0.2122, false}, {{204, 26, 25}, 0.1365, true},
+  } cases[] = {{{0, 0, 0}, 0, false},         {{255, 255, 255}, 1, false},      {{255, 0, 0}, 0.2126, true},
+               {{0, 255, 0}, 0.7152, false},  {{127, 127, 127}, 0.2122, false}, {{204, 26, 25}, 0.1365, true},
                {{200, 30, 25}, 0.1328, false}};
   for (const auto& c : cases) {
     EXPECT_NEAR(relative_luminance(c.colour), c.luminance, 5e-4) << int{c.colour.red};

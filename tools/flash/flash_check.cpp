@@ -28,7 +28,8 @@ constexpr double kFramesPerSecond = static_cast<double>(kDotClockHz) / kDotClock
 int usage() {
   std::fprintf(stderr,
                "usage: flash_check [--seconds N] [--speed S] [PROGRAM...]\n"
-               "  PROGRAM: " BUMPFX_PROGRAM_CHOICES " (all when none is named)\n"
+               "  PROGRAM: " BUMPFX_PROGRAM_CHOICES
+               " (all when none is named)\n"
                "  --seconds N  frames measured from the start (default 60 seconds' worth)\n"
                "  --speed S    the rate as a share of 70.086 Hz, above 0 and at most 1 (default 1)\n");
   return 2;
@@ -40,8 +41,8 @@ void describe(const char* kind, const FieldVerdict& verdict) {
     return;
   }
   std::printf("  %s: %s, %.0f%% of a 10-degree field (at %d,%d) over, up to %.1f flashes a second\n", kind,
-              verdict.over() ? "OVER the limit" : "under the limit", verdict.share * 100, verdict.left, verdict.top,
-              verdict.most_flashes());
+              verdict.over() ? "OVER the limit" : "under the limit", verdict.share * 100, verdict.left,
+              verdict.top, verdict.most_flashes());
 }
 
 }  // namespace
@@ -68,10 +69,11 @@ int main(int argc, char** argv) {
   if (programs.empty()) programs.assign(std::begin(kPrograms), std::end(kPrograms));
   const int frames = static_cast<int>(seconds * kFramesPerSecond);
   const int own_window = window_frames_at(kFramesPerSecond);
-  std::printf("%d frames (%llu s at 70.086 Hz) of each program at speed %g (%.3f frames a second);\n"
-              "a 10-degree field is %dx%d frame pixels (341x256 of the picture shown 4:3 at 1024x768)\n",
-              frames, static_cast<unsigned long long>(seconds), speed, kFramesPerSecond * speed, kFieldWidth,
-              kFieldHeight);
+  std::printf(
+      "%d frames (%llu s at 70.086 Hz) of each program at speed %g (%.3f frames a second);\n"
+      "a 10-degree field is %dx%d frame pixels (341x256 of the picture shown 4:3 at 1024x768)\n",
+      frames, static_cast<unsigned long long>(seconds), speed, kFramesPerSecond * speed, kFieldWidth,
+      kFieldHeight);
   bool any_over = false;
   for (const EffectProgram* program : programs) {
     memory_host::reset();

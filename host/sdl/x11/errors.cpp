@@ -23,8 +23,7 @@ int on_x_error(Display* display, XErrorEvent* error) {
 }
 
 int on_x_connection_lost(Display* display) {
-  std::fprintf(stderr, "%s: the connection to the X display %s was lost\n", shown_program,
-               DisplayString(display));
+  std::fprintf(stderr, "%s: the connection to the X display %s was lost\n", shown_program, DisplayString(display));
   std::_Exit(1);
 }
 

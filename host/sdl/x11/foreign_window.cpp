@@ -59,7 +59,8 @@ SDL_Window* adopt_foreign_window(const NamedWindow& window, std::string& reason)
   // With drop events on, SDL marks the window as a drag-and-drop target (a property of its own).
   SDL_EventState(SDL_DROPFILE, SDL_DISABLE);
   SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
-  SDL_Window* sdl_window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(adopted)));
+  SDL_Window* sdl_window = SDL_CreateWindowFrom(
+      reinterpret_cast<const void*>(static_cast<std::uintptr_t>(adopted)));
   if (sdl_window == nullptr) {
     reason = named + ": " + SDL_GetError();
     release_foreign_window();

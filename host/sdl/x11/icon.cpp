@@ -23,5 +23,6 @@ void set_x11_icons(SDL_Window* window, const std::vector<IconPicture>& icons) {
   }
   if (items.empty()) return;
   XChangeProperty(display, info.info.x11.window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(items.data()), static_cast<int>(items.size()));
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(items.data()),
+                  static_cast<int>(items.size()));
 }

@@ -16,11 +16,11 @@ struct X11Indexed {
   GC context;
   XColor cells[256];
   bool cells_changed;
-  unsigned char pixel_of[256];  // the pixel value showing each entry
+  unsigned char pixel_of[256];           // the pixel value showing each entry
   std::vector<unsigned long> allocated;  // the shared cells taken, given back when the palette changes
-  unsigned char black;  // the pixel value of the bars
-  XImage* image;        // the picture's size; remade when it changes
-  std::vector<int> columns;  // the screen column under each picture column's centre
+  unsigned char black;                   // the pixel value of the bars
+  XImage* image;                         // the picture's size; remade when it changes
+  std::vector<int> columns;              // the screen column under each picture column's centre
 };
 
 X11Indexed* open_x11_indexed(SDL_Window* window, bool foreign) {
@@ -90,7 +90,8 @@ unsigned char black_cell(const X11Indexed& indexed) {
 void share_cells(X11Indexed& indexed) {
   Display* display = indexed.display;
   if (!indexed.allocated.empty())
-    XFreeColors(display, indexed.colormap, indexed.allocated.data(), static_cast<int>(indexed.allocated.size()), 0);
+    XFreeColors(display, indexed.colormap, indexed.allocated.data(), static_cast<int>(indexed.allocated.size()),
+                0);
   indexed.allocated.clear();
   XColor held[256];
   bool held_read = false;
@@ -108,7 +109,8 @@ void share_cells(X11Indexed& indexed) {
     }
     long best = -1;
     for (int cell = 0; cell < 256; ++cell) {
-      const long red = (held[cell].red >> 8) - (wanted.red >> 8), green = (held[cell].green >> 8) - (wanted.green >> 8),
+      const long red = (held[cell].red >> 8) - (wanted.red >> 8),
+                 green = (held[cell].green >> 8) - (wanted.green >> 8),
                  blue = (held[cell].blue >> 8) - (wanted.blue >> 8);
       const long distance = red * red + green * green + blue * blue;
       if (best < 0 || distance < best) {
@@ -125,7 +127,8 @@ void x11_indexed_present(X11Indexed* indexed, const FrameBuffer& screen, int wid
   if (width <= 0 || height <= 0) return;
   Screen* shown_on = DefaultScreenOfDisplay(indexed->display);
   const PictureRect picture = x11_picture_rect(width, height, WidthOfScreen(shown_on), HeightOfScreen(shown_on));
-  if (!size_x11_image(indexed->image, indexed->display, indexed->visual, 8, 1, picture.width, picture.height)) return;
+  if (!size_x11_image(indexed->image, indexed->display, indexed->visual, 8, 1, picture.width, picture.height))
+    return;
   if (indexed->cells_changed && indexed->shared) {
     share_cells(*indexed);
     indexed->black = indexed->pixel_of[black_cell(*indexed)];

@@ -7,7 +7,8 @@
 #include <climits>
 #include <cstdlib>
 
-bool x11_window_attributes(SDL_Window* window, Display*& display, Window& x_window, XWindowAttributes& attributes) {
+bool x11_window_attributes(SDL_Window* window, Display*& display, Window& x_window,
+                           XWindowAttributes& attributes) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
@@ -30,9 +31,9 @@ void x11_fill_around(Display* display, Window window, GC context, unsigned long 
   const auto place = [](int at) { return static_cast<short>(std::clamp(at, -32768, 32767)); };
   const int right = picture.x + picture.width, bottom = picture.y + picture.height;
   XRectangle around[4] = {
-      {0, 0, side(width), side(picture.y)},                                    // above
-      {0, place(bottom), side(width), side(height - bottom)},                  // below
-      {0, place(picture.y), side(picture.x), side(picture.height)},            // left
+      {0, 0, side(width), side(picture.y)},                                         // above
+      {0, place(bottom), side(width), side(height - bottom)},                       // below
+      {0, place(picture.y), side(picture.x), side(picture.height)},                 // left
       {place(right), place(picture.y), side(width - right), side(picture.height)},  // right
   };
   XSetForeground(display, context, black);
@@ -46,8 +47,9 @@ bool size_x11_image(XImage*& image, Display* display, Visual* visual, int depth,
   image = nullptr;
   auto* pixels = static_cast<char*>(std::malloc(static_cast<std::size_t>(width) * height * bytes_per_pixel));
   if (pixels == nullptr) return false;
-  image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, pixels, static_cast<unsigned>(width),
-                       static_cast<unsigned>(height), 8 * bytes_per_pixel, width * bytes_per_pixel);
+  image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, pixels,
+                       static_cast<unsigned>(width), static_cast<unsigned>(height), 8 * bytes_per_pixel,
+                       width * bytes_per_pixel);
   if (image == nullptr) std::free(pixels);
   return image != nullptr;
 }

@@ -36,8 +36,8 @@ unsigned long best_visual(SDL_Window* window, int visual_class, Rank rank) {
 
 unsigned long true_colour_visual(SDL_Window* window) {
   return best_visual(window, TrueColor, [](const XVisualInfo& visual) {
-    const bool eight_bit_channels =
-        visual.red_mask == 0xFF0000 && visual.green_mask == 0xFF00 && visual.blue_mask == 0xFF;
+    const bool eight_bit_channels = visual.red_mask == 0xFF0000 && visual.green_mask == 0xFF00 &&
+                                    visual.blue_mask == 0xFF;
     if (!eight_bit_channels) return 0;
     return visual.depth == 24 ? 2 : 1;
   });
