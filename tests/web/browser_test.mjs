@@ -643,7 +643,8 @@ test("frames keep to the mode's 70.086 Hz at any refresh rate, and a long stall 
     const page = await openEffect(context);
     await page.addInitScript(kFakeDisplay(hertz));
     await page.goto(`${server.url}bumpsoft.html`);
-    await page.waitForFunction(() => bumpfx.phase === "running");
+    // Only a bound on a slow start (the display's own time is what the checks count): a minute.
+    await page.waitForFunction(() => bumpfx.phase === "running", null, { timeout: 60000 });
     const modeHz = await page.evaluate(() => 1000 / bumpfx.clock.periodMs);
     check(Math.abs(modeHz - 70.086) < 0.001, `the page paces at ${modeHz} Hz`);
     // The frames advanced in `seconds` of the display's time, and the frame counter names the
