@@ -85,13 +85,15 @@ std::vector<long> frames_to_check() {
   return frames;
 }
 
-// Walks a light path from angle 0 and keeps the positions of the given (increasing) frames.
-template <typename NextLight>
-std::vector<LightPosition> positions_at(const std::vector<long>& frames, NextLight next_light) {
+// Walks a light path from angle 0 and keeps the positions of the given (increasing) frames; the
+// frames between only advance the angles, as a skipped frame does, since the sines cost most.
+template <typename NextLight, typename AdvanceAngles>
+std::vector<LightPosition> positions_at(const std::vector<long>& frames, NextLight next_light,
+                                        AdvanceAngles advance_angles) {
   std::vector<LightPosition> positions;
   long frame = 0;
   for (const long wanted : frames) {
-    for (; frame < wanted; ++frame) next_light();
+    for (; frame < wanted; ++frame) advance_angles();
     positions.push_back(next_light());
     ++frame;
   }
@@ -100,7 +102,8 @@ std::vector<LightPosition> positions_at(const std::vector<long>& frames, NextLig
 
 std::vector<LightPosition> sweep_path(const std::vector<long>& frames, const RowOffsetTable& rows) {
   AngleAccumulator angle1{}, angle2{};
-  return positions_at(frames, [&] { return sweep_light(angle1, angle2, rows); });
+  return positions_at(
+      frames, [&] { return sweep_light(angle1, angle2, rows); }, [&] { advance_sweep_angles(angle1, angle2); });
 }
 
 // The whole 64000 bytes, the unwritten pixels included.
@@ -173,7 +176,9 @@ TEST(FastRenderers, BumpsoftFramesMatchThePlainLoop) {
   HeapBlock light = copy_of(maps.light), slopes = copy_of(maps.slopes);
   AngleAccumulator angle{};
   for (const LightPosition& position :
-       positions_at(frames_to_check(), [&] { return bumpsoft::soft_light(angle); })) {
+       positions_at(
+           frames_to_check(), [&] { return bumpsoft::soft_light(angle); },
+           [&] { advance_angle(angle, bumpsoft::kAngleStep); })) {
     expect_linear_matches(light.as<LightMap>(), slopes.as<SlopeMap>(), position.offset, "bumpsoft");
   }
 }

@@ -41,7 +41,7 @@ cd "$source_dir"
 jobs=$(nproc)
 # The package's tree carries the tests (built only when named): one arm64 build for both.
 package=$("$source_dir/packaging/build_package.sh" arm64) || { echo "FAIL: the arm64 package does not build"; exit 1; }
-cmake --build --preset arm64-package -j "$jobs" --target unit_tests picture_tests system_tests desktop_host_tests \
+cmake --build --preset arm64-package -j "$jobs" --target unit_tests renderer_tests picture_tests system_tests desktop_host_tests \
   libretro_tests light_path_check || { echo "FAIL: the arm64 tests do not build"; exit 1; }
 arm64_bin=$source_dir/build-arm64/package/bin
 qemu=("$qemu" -L /)  # the arm64 loader and libraries are this machine's, by multiarch
@@ -71,7 +71,7 @@ run_binaries=("$source_dir/tests/arm64/run_test_binaries.py" "$source_dir" "$job
 # UBSan: every look-up and store of a step, and the lanes' arithmetic, checked on arm64 itself.
 # ASAN_OPTIONS as the preset gives ctest: no leak check under QEMU.
 if cmake --preset arm64-sanitize >/dev/null &&
-  cmake --build --preset arm64-sanitize -j "$jobs" --target unit_tests; then
+  cmake --build --preset arm64-sanitize -j "$jobs" --target renderer_tests; then
   ASAN_OPTIONS=detect_leaks=0 "${run_binaries[@]}" --preset arm64-sanitize ||
     fail "the arm64 renderer tests fail under the sanitizers"
 else
