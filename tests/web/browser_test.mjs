@@ -644,7 +644,7 @@ test("frames keep to the mode's 70.086 Hz at any refresh rate, and a long stall 
     await page.addInitScript(kFakeDisplay(hertz));
     await page.goto(`${server.url}bumpsoft.html`);
     // Only a bound on a slow start (the display's own time is what the checks count): a minute.
-    await page.waitForFunction(() => bumpfx.phase === "running", null, { timeout: 60000 });
+    await page.waitForFunction(() => bumpfx.phase === "running", null, { timeout: kTestTimeoutMs });
     const modeHz = await page.evaluate(() => 1000 / bumpfx.clock.periodMs);
     check(Math.abs(modeHz - 70.086) < 0.001, `the page paces at ${modeHz} Hz`);
     // The frames advanced in `seconds` of the display's time, and the frame counter names the
@@ -666,7 +666,9 @@ test("frames keep to the mode's 70.086 Hz at any refresh rate, and a long stall 
           `${hertz} Hz after a five-second stall: ${afterStall} frames in 1 s, want ${modeHz.toFixed(1)}`);
     await page.close();
   }
-});
+  // Five pages drawn as fast as Chromium goes, each for 5.5 or 11.5 s of the display's time: on two
+  // cores shared with the rest of the suite that took more than a minute of the wall clock's.
+}, 5 * kTestTimeoutMs);
 
 test("the picture fills the window at 4:3, letterboxed in black, one canvas pixel per screen pixel", async (context) => {
   const page = await startEffect(context, "bumpdiag");
