@@ -644,7 +644,17 @@ test("frames keep to the mode's 70.086 Hz at any refresh rate, and a long stall 
     await page.addInitScript(kFakeDisplay(hertz));
     await page.goto(`${server.url}bumpsoft.html`);
     // Only a bound on a slow start (the display's own time is what the checks count): a minute.
-    await page.waitForFunction(() => bumpfx.phase === "running", null, { timeout: kTestTimeoutMs });
+    // On two busy cores the page once stayed short of running for that minute: what it had got
+    // to is told, for the next look.
+    await page.waitForFunction(() => bumpfx.phase === "running", null, { timeout: kTestTimeoutMs }).catch(
+      async (error) => {
+        const state = await page.evaluate(() => JSON.stringify({
+          phase: bumpfx.phase, notice: bumpfx.notice, visibility: document.visibilityState,
+          text: document.getElementById("text")?.textContent.slice(0, 200),
+          runtime: typeof Module === "object" && Module.calledRun === true,
+        })).catch((reason) => `unknown (${reason.message.split("\n")[0]})`);
+        throw new Error(`${hertz} Hz: the page did not start running within a minute: ${state}; ${error.message.split("\n")[0]}`);
+      });
     const modeHz = await page.evaluate(() => 1000 / bumpfx.clock.periodMs);
     check(Math.abs(modeHz - 70.086) < 0.001, `the page paces at ${modeHz} Hz`);
     // The frames advanced in `seconds` of the display's time, and the frame counter names the
